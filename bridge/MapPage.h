@@ -1,0 +1,47 @@
+// What the program does with the map page: the body fitting, the
+// coordinate readout and the search, each through elements found by id.
+// Every value goes to the page as a function argument, never as script.
+#pragma once
+
+#include "bridge/WebBrowser.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace bridge {
+
+inline constexpr const char* kLongitudeId = "citylng";
+inline constexpr const char* kLatitudeId = "citylat";
+inline constexpr const char* kPlaceNameId = "cityName";
+inline constexpr const char* kSearchButtonId = "btn";
+
+// Called with nullptr on success, else with the first error.
+using Done = std::function<void(std::exception_ptr error)>;
+
+// Strips the top-level body of scroll bars, border, margin and padding in
+// six steps; the first failing step stops the rest.
+void FitPageBody(const Browser& browser, Done done);
+
+// Reads "value" of an element and turns it into text: a text passes
+// unchanged, a number or boolean is formatted, anything else is an error.
+struct ValueRead {
+    std::optional<std::string> text;
+    std::exception_ptr error;  // set when text is empty
+};
+struct CoordinateReadout {
+    bool stale = false;  // the page changed while it was read: use nothing
+    ValueRead longitude;
+    std::optional<ValueRead> latitude;  // read only when the longitude was
+};
+// Reads "citylng", then "citylat" (the document looked up anew for each).
+// `done` always runs once; for a reply about a document that is no longer
+// shown it reports the readout stale.
+void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
+                     std::function<void(CoordinateReadout)> done);
+
+// Writes `placeName` unchanged into "cityName", then clicks "btn".
+void SubmitSearch(const Browser& browser, const std::string& placeName, Done done);
+
+}  // namespace bridge

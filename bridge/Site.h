@@ -1,0 +1,28 @@
+// Where the program's web site lives: the maker's web host (shown on the
+// About page, used for the update page) and, on its bare domain, the map
+// page. Both are compiled in.
+#pragma once
+
+#include <string>
+
+namespace bridge {
+
+struct SiteAddress {
+    std::string scheme;   // "https", or "http" for a local site
+    std::string webHost;  // host[:port], e.g. "www.orvinta.example"
+};
+
+// The site this build talks to.
+const SiteAddress& Site();
+// Points the program at another site; for tests with a loopback server.
+void SetSite(SiteAddress site);
+
+inline constexpr const char* kMapPagePath = "/YingYong/Pelorique/api.asp";
+
+// "www.example.org:8080" -> "example.org:8080"; a name without a dot stays.
+std::string BareDomain(const std::string& webHost);
+std::string MapPageAddress();
+// The update page without its version value: scheme://host/?v=
+std::string UpdateAddressPrefix();
+
+}  // namespace bridge

@@ -1,0 +1,248 @@
+#include "bridge/WebBrowser.h"
+
+#include "bridge/RenderingPolicy.h"
+#include "toolkit/Application.h"
+#include "toolkit/GObjectPtr.h"
+
+#include <memory>
+
+namespace {
+
+// Script world of our own: the page's scripts cannot see or replace what
+// our functions use, and ours never run as page script.
+constexpr const char* kScriptWorld = "talvoren";
+
+struct BrowserState {
+    bool silent = false;
+    std::uint64_t generation = 0;
+    bool hasDocument = false;
+    std::string fallbackAddress;
+    std::string fallbackHtml;
+};
+
+}  // namespace
+
+struct _TalvorenWebBrowser {
+    WebKitWebView parent_instance;
+    BrowserState* state;
+};
+
+G_DEFINE_FINAL_TYPE(TalvorenWebBrowser, talvoren_web_browser, WEBKIT_TYPE_WEB_VIEW)
+
+enum { SIGNAL_DOCUMENT_COMPLETE, SIGNAL_NEW_WINDOW, N_SIGNALS };
+static guint signals[N_SIGNALS];
+
+static BrowserState& state_of(gpointer view) { return *TALVOREN_WEB_BROWSER(view)->state; }
+
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+{
+    auto& state = state_of(view);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_COMMITTED: ++state.generation; break;
+    case WEBKIT_LOAD_FINISHED: g_signal_emit(view, signals[SIGNAL_DOCUMENT_COMPLETE], 0); break;
+    default: break;
+    }
+}
+
+static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer)
+{
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+        gboolean cancel = FALSE;
+        g_signal_emit(view, signals[SIGNAL_NEW_WINDOW], 0, &cancel);
+        if (cancel) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+        // What the view cannot show would become a download: none is wanted.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default: return FALSE;
+    }
+}
+
+// The program has one window; whatever got past "new-window" gets none.
+static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer)
+{
+    if (!state_of(view).silent) return FALSE;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
+    // Never let a page hold the user on it.
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, TRUE); break;
+    default: break;
+    }
+    return TRUE;
+}
+
+static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
+{
+    if (!state_of(view).silent) return FALSE;
+    webkit_permission_request_deny(request);
+    return TRUE;
+}
+
+static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer)
+{
+    if (!state_of(view).silent) return FALSE;
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+}
+
+static gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer)
+{
+    if (!state_of(view).silent) return FALSE;
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+}
+
+static gboolean when_silent(WebKitWebView* view) { return state_of(view).silent; }
+static gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) { return when_silent(view); }
+static gboolean on_notification(WebKitWebView* view, WebKitNotification*, gpointer) { return when_silent(view); }
+static gboolean on_fullscreen(WebKitWebView* view, gpointer) { return when_silent(view); }
+
+static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
+{
+    auto& state = state_of(view);
+    // A cancelled load or one a policy stopped is no failure to hide; an
+    // HTTP error page is a load that worked.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        error->domain == WEBKIT_POLICY_ERROR || state.fallbackHtml.empty() ||
+        g_strcmp0(failing_uri, state.fallbackAddress.c_str()) != 0)
+        return FALSE;
+    webkit_web_view_load_alternate_html(view, state.fallbackHtml.c_str(), failing_uri, failing_uri);
+    return TRUE;
+}
+
+static void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer)
+{
+    webkit_download_cancel(download);
+}
+
+static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
+{
+    ++state_of(view).generation;
+}
+
+static void talvoren_web_browser_constructed(GObject* object)
+{
+    G_OBJECT_CLASS(talvoren_web_browser_parent_class)->constructed(object);
+    auto* view = WEBKIT_WEB_VIEW(object);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_user_agent_with_application_details(settings, "Talvoren", "1.0");
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings, bridge::ChooseRenderingPolicy().acceleration);
+
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
+    g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), nullptr);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), nullptr);
+    g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+    g_signal_connect(view, "show-notification", G_CALLBACK(on_notification), nullptr);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_fullscreen), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view))
+        g_signal_connect_object(session, "download-started", G_CALLBACK(on_download_started), view,
+                                static_cast<GConnectFlags>(0));
+}
+
+static void talvoren_web_browser_finalize(GObject* object)
+{
+    delete TALVOREN_WEB_BROWSER(object)->state;
+    G_OBJECT_CLASS(talvoren_web_browser_parent_class)->finalize(object);
+}
+
+static void talvoren_web_browser_class_init(TalvorenWebBrowserClass* klass)
+{
+    auto* object_class = G_OBJECT_CLASS(klass);
+    object_class->constructed = talvoren_web_browser_constructed;
+    object_class->finalize = talvoren_web_browser_finalize;
+    signals[SIGNAL_DOCUMENT_COMPLETE] = g_signal_new("document-complete", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST,
+                                                     0, nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
+    signals[SIGNAL_NEW_WINDOW] = g_signal_new("new-window", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
+                                              nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_POINTER);
+}
+
+static void talvoren_web_browser_init(TalvorenWebBrowser* self) { self->state = new BrowserState(); }
+
+namespace bridge {
+
+std::string JsValue::ToUtf8() const
+{
+    toolkit::GCharPtr text(jsc_value_to_string(value_));
+    return toolkit::ToString(text.get());
+}
+
+void Browser::Navigate(const std::string& address) const
+{
+    if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
+        throw EBrowserError("无法打开地址“" + address + "”");
+    view_->state->hasDocument = true;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), address.c_str());
+}
+
+void Browser::SetSilent(bool silent) const { view_->state->silent = silent; }
+bool Browser::Silent() const { return view_->state->silent; }
+std::uint64_t Browser::PageGeneration() const { return view_->state->generation; }
+bool Browser::HasDocument() const { return view_->state->hasDocument; }
+
+namespace {
+
+// Owns what one call needs until its reply arrives.
+struct PendingCall {
+    toolkit::GObjectPtr<WebKitWebView> view;
+    Browser::Reply reply;
+    Browser::Failure failure;
+};
+
+void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept
+{
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    toolkit::Application.Guard([&] {
+        GError* raw = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
+        toolkit::GErrorPtr error(raw);
+        if (error) {
+            call->failure(std::make_exception_ptr(EBrowserError(std::string("页面脚本失败：") + error->message)));
+            return;
+        }
+        call->reply(JsValue(value));
+    });
+}
+
+}  // namespace
+
+void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
+                   Failure failure) const
+{
+    auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
+                                 std::move(failure)};
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),
+                                                   static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
+                                                   cancellable, OnCallFinished, call);
+}
+
+void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html)
+{
+    view->state->fallbackAddress = std::move(address);
+    view->state->fallbackHtml = std::move(html);
+}
+
+}  // namespace bridge

@@ -1,0 +1,96 @@
+// The embedded browser: one narrow seam over WebKit.
+//
+// TalvorenWebBrowser is the web view the window declares in its layout. It
+// turns WebKit's signals into the two events the window handles by name:
+//   "document-complete" — the main frame finished loading a document;
+//   "new-window" (gboolean* cancel) — a page asked for a new window; no
+//     window opens unless a handler leaves *cancel FALSE, and even then
+//     this program has no second window to give.
+// Silent mode answers every dialog of the browser's own without showing it.
+// Browser wraps it for C++ callers: navigate, call a function in our own
+// script world, and the page generation that tells a late reply apart.
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+G_BEGIN_DECLS
+
+#define TALVOREN_TYPE_WEB_BROWSER (talvoren_web_browser_get_type())
+G_DECLARE_FINAL_TYPE(TalvorenWebBrowser, talvoren_web_browser, TALVOREN, WEB_BROWSER, WebKitWebView)
+
+G_END_DECLS
+
+namespace bridge {
+
+// A failure reported by the browser or by the page; its text is shown as is.
+class EBrowserError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Owns one JavaScriptCore value.
+class JsValue {
+public:
+    explicit JsValue(JSCValue* adopted) noexcept : value_(adopted) {}
+    JsValue(JsValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
+    JsValue(const JsValue&) = delete;
+    JsValue& operator=(const JsValue&) = delete;
+    ~JsValue()
+    {
+        if (value_) g_object_unref(value_);
+    }
+    JSCValue* get() const noexcept { return value_; }
+    // The named property of an object value (undefined when absent).
+    JsValue Property(const char* name) const { return JsValue(jsc_value_object_get_property(value_, name)); }
+    bool Has(const char* name) const { return jsc_value_object_has_property(value_, name); }
+    bool IsUndefined() const { return jsc_value_is_undefined(value_); }
+    std::string ToUtf8() const;
+
+private:
+    JSCValue* value_;
+};
+
+class Browser {
+public:
+    explicit Browser(TalvorenWebBrowser* view) noexcept : view_(view) {}
+
+    // Starts loading `address`; returns before the page has loaded.
+    // Throws EBrowserError for an address the engine cannot take.
+    void Navigate(const std::string& address) const;
+    void SetSilent(bool silent) const;
+    bool Silent() const;
+
+    // Counts the documents shown so far; a reply computed for an older
+    // generation describes a page that is gone.
+    std::uint64_t PageGeneration() const;
+    // True once the view has been asked to show anything at all.
+    bool HasDocument() const;
+
+    using Reply = std::function<void(JsValue result)>;
+    using Failure = std::function<void(std::exception_ptr error)>;
+    // Runs `body` as the body of an async function in the program's own
+    // script world, with `arguments` (a{sv}, floating or owned) bound as
+    // named parameters; values are never pasted into script text. Exactly
+    // one of the two callbacks runs later on the UI thread.
+    void Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
+              Failure failure) const;
+
+    TalvorenWebBrowser* View() const noexcept { return view_; }
+
+private:
+    TalvorenWebBrowser* view_;
+};
+
+// Shows `html` in place of `address` whenever the main frame cannot load
+// that address at all (no route, no name, refused, TLS failure).
+void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html);
+
+}  // namespace bridge

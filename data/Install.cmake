@@ -1,0 +1,33 @@
+# Installation and the Debian package. Included from the top-level file.
+include(GNUInstallDirs)
+
+set(TALVOREN_DATA_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+install(TARGETS talvoren RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TALVOREN_DATA_DIR}/talvoren.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# AppStream wants the installed file named after the component id.
+install(FILES ${TALVOREN_DATA_DIR}/talvoren.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME org.orvinta.Talvoren.metainfo.xml)
+foreach(size 16 24 32 48)
+  install(FILES ${TALVOREN_DATA_DIR}/icons/${size}x${size}/talvoren.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(FILES ${TALVOREN_DATA_DIR}/icons/talvoren.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME talvoren)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Orvinta)
+set(CPACK_PACKAGE_CONTACT "Orvinta <support@orvinta.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Find the map coordinates of a place")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Talvoren shows a web map in an embedded browser and reads out the\nlatitude and longitude of the point picked on it.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orvinta <support@orvinta.example>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-noto-cjk)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

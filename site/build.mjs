@@ -1,0 +1,130 @@
+// Builds the self-contained map page and the update page:
+//   node build.mjs OUTDIR   ->  OUTDIR/map.html, OUTDIR/update.html
+// Everything is inlined: the page is shown from memory with no site behind it.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { createRequire } from 'node:module';
+import * as esbuild from 'esbuild';
+import { gazetteerText, packText } from './tools/pack.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const require = createRequire(import.meta.url);
+
+// Text that would end the surrounding <script> element early.
+const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
+const sha256 = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
+
+async function bundle(entry) {
+  const result = await esbuild.build({
+    absWorkingDir: here,
+    entryPoints: [join(here, entry)],
+    bundle: true,
+    minify: true,
+    write: false,
+    format: 'iife',
+    target: ['es2020', 'safari15'],
+    legalComments: 'none',
+    charset: 'utf8',
+    outdir: 'out',
+    loader: { '.png': 'dataurl', '.svg': 'dataurl' },
+    logLevel: 'warning',
+  });
+  const out = (ext) => result.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? '';
+  return { js: scriptSafe(out('.js')), css: out('.css').replace(/<\/style/gi, '<\\/style') };
+}
+
+function csp({ scripts, imgs = [], connects = [] }) {
+  return [
+    "default-src 'none'",
+    `script-src ${scripts.map(sha256).join(' ')}`,
+    // Leaflet and our markers set style attributes.
+    "style-src 'unsafe-inline'",
+    `img-src data: ${imgs.join(' ')}`.trim(),
+    `connect-src ${connects.join(' ') || "'none'"}`,
+    "font-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+    "object-src 'none'",
+  ].join('; ');
+}
+
+export async function buildMap() {
+  const { js, css } = await bundle('src/main.js');
+  const world = readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8').trim().replace(/</g, '\\u003c');
+  const gazetteer = packText(gazetteerText()).replace(/.{1,16384}/g, '$&\n');
+  const policy = csp({
+    scripts: [js],
+    imgs: ['https://tile.openstreetmap.org'],
+    connects: ['https://nominatim.openstreetmap.org'],
+  });
+  return `<!doctype html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="${policy}">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="referrer" content="strict-origin-when-cross-origin">
+<title>地图选点</title>
+<style>${css}</style>
+</head>
+<body>
+<div id="map" aria-label="地图"></div>
+<div class="panel search">
+<input id="cityName" type="text" placeholder="输入地名" autocomplete="off" spellcheck="false" aria-label="地名">
+<button id="btn" type="button">搜索</button>
+<select id="crs" title="坐标系" aria-label="坐标系"></select>
+</div>
+<div id="msg" role="status" aria-live="polite" hidden></div>
+<div class="panel readout">
+<label for="citylng">经度</label><input id="citylng" type="text" readonly value=""><span id="lngDms" class="dms"></span>
+<label for="citylat">纬度</label><input id="citylat" type="text" readonly value=""><span id="latDms" class="dms"></span>
+<span class="extra">缩放 <span id="zoom"></span><span id="place"></span></span>
+</div>
+<script type="application/json" id="world-data">${world}</script>
+<script>${js}</script>
+<script type="application/octet-stream" id="gazetteer-data">
+${gazetteer}</script>
+</body>
+</html>
+`;
+}
+
+export async function buildUpdate() {
+  const { js } = await bundle('src/update.js');
+  return `<!doctype html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="${csp({ scripts: [js] })}">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>版本检查</title>
+<style>
+body { font: 15px/1.6 system-ui, "Noto Sans CJK SC", "Microsoft YaHei", sans-serif; margin: 2em; color: #23313b; }
+#status { padding: 0.8em 1em; border: 1px solid #b9c8d3; border-radius: 6px; background: #f5f9fc; display: inline-block; }
+</style>
+</head>
+<body>
+<h1>版本检查</h1>
+<p id="status">未提供版本号</p>
+<script>${js}</script>
+</body>
+</html>
+`;
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outdir = process.argv[2];
+  if (!outdir) {
+    console.error('usage: node build.mjs OUTDIR');
+    process.exit(2);
+  }
+  const dir = resolve(process.cwd(), outdir);
+  mkdirSync(dir, { recursive: true });
+  const [map, update] = await Promise.all([buildMap(), buildUpdate()]);
+  writeFileSync(join(dir, 'map.html'), map);
+  writeFileSync(join(dir, 'update.html'), update);
+  console.log(`${join(dir, 'map.html')} ${Buffer.byteLength(map)} bytes`);
+  console.log(`${join(dir, 'update.html')} ${Buffer.byteLength(update)} bytes`);
+}

@@ -1,0 +1,226 @@
+import 'leaflet/dist/leaflet.css';
+import './page.css';
+import L from 'leaflet';
+import { feature, mesh } from 'topojson-client';
+import { SYSTEMS, fromWgs84, formatDecimal, formatDms } from './coords.js';
+import { openGazetteer, lookup, decodeGzipBase64 } from './gazetteer.js';
+import { createGeocoder } from './nominatim.js';
+import { graticuleStep, graticuleLines } from './graticule.js';
+import { flatPolygons, coastLines, polygonsOf } from './world.js';
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+  lng: $('citylng'),
+  lat: $('citylat'),
+  name: $('cityName'),
+  btn: $('btn'),
+  system: $('crs'),
+  lngDms: $('lngDms'),
+  latDms: $('latDms'),
+  zoom: $('zoom'),
+  place: $('place'),
+  msg: $('msg'),
+};
+
+const timings = (window.__timings = { load: null, drawn: null });
+const stamp = () => performance.timeOrigin + performance.now();
+window.addEventListener('load', () => {
+  timings.load = stamp();
+  probeTiles();
+});
+
+for (const s of SYSTEMS) ui.system.add(new Option(s.label, s.id));
+ui.system.value = 'WGS84';
+
+const ATTRIBUTION = [
+  '<a href="https://www.naturalearthdata.com/" target="_blank" rel="noopener">Natural Earth</a>',
+  '<a href="https://www.geonames.org/" target="_blank" rel="noopener">GeoNames</a> (CC BY 4.0)',
+].join(' | ');
+
+const map = L.map('map', {
+  preferCanvas: true,
+  worldCopyJump: false,
+  minZoom: 1,
+  maxZoom: 18,
+  maxBounds: [[-90, -200], [90, 200]],
+  maxBoundsViscosity: 0.8,
+  zoomSnap: 1,
+});
+window.__map = map;
+map.attributionControl.setPrefix('<a href="https://leafletjs.com/" target="_blank" rel="noopener">Leaflet</a>');
+map.attributionControl.addAttribution(ATTRIBUTION);
+map.setView([30, 60], 2);
+
+// The offline world sits under the tile pane so online tiles cover it.
+map.createPane('world').style.zIndex = 150;
+const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
+
+function drawWorld() {
+  const topo = JSON.parse($('world-data').textContent);
+  const base = { renderer: worldRenderer, pane: 'world', interactive: false };
+  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+  L.geoJSON({ type: 'MultiPolygon', coordinates: land }, {
+    ...base,
+    style: { stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 },
+  }).addTo(map);
+  L.geoJSON({ type: 'MultiLineString', coordinates: coastLines(land) }, {
+    ...base,
+    style: { color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false },
+  }).addTo(map);
+  L.geoJSON(mesh(topo, topo.objects.countries, (a, b) => a !== b), {
+    ...base,
+    style: { color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false },
+  }).addTo(map);
+}
+
+const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
+function drawGraticule() {
+  const b = map.getBounds().pad(0.5);
+  const lines = graticuleLines(b.getSouth(), b.getWest(), b.getNorth(), b.getEast(), graticuleStep(map.getZoom()));
+  graticule.clearLayers();
+  for (const line of lines) {
+    graticule.addLayer(
+      L.polyline(line, { renderer: worldRenderer, pane: 'world', interactive: false, color: '#9dbbd0', weight: 0.6, opacity: 0.8 }),
+    );
+  }
+}
+
+drawWorld();
+drawGraticule();
+map.on('moveend', drawGraticule);
+// Leaflet paints its canvas on the next frame; the frame after that is on screen.
+requestAnimationFrame(() =>
+  requestAnimationFrame(() => {
+    timings.drawn = stamp();
+    window.__mapReady = true;
+    window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+  }),
+);
+window.__mapReady = false;
+
+// OpenStreetMap tiles join only once one tile has actually loaded, so an
+// offline machine makes a single failed request and keeps the vector map.
+const TRANSPARENT = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
+const TILE_URL = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
+let tiles = null;
+function probeTiles() {
+  if (tiles) return;
+  const img = new Image();
+  img.onload = () => {
+    if (tiles) return;
+    tiles = L.tileLayer(TILE_URL, {
+      maxZoom: 19,
+      noWrap: true,
+      keepBuffer: 1,
+      // Only the tiles of the final view, not of every step of a fly-to.
+      updateWhenZooming: false,
+      updateWhenIdle: true,
+      errorTileUrl: TRANSPARENT,
+      attribution:
+        '© <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者',
+    }).addTo(map);
+  };
+  img.src = TILE_URL.replace('{z}/{x}/{y}', '0/0/0');
+}
+window.addEventListener('online', probeTiles);
+
+// The picked point, always WGS-84 and wrapped to -180..180.
+let point = null;
+const pin = L.divIcon({
+  className: 'pin',
+  iconSize: [26, 38],
+  iconAnchor: [13, 37],
+  html:
+    '<svg viewBox="0 0 26 38" width="26" height="38" aria-hidden="true">' +
+    '<path d="M13 1C6.4 1 1 6.3 1 12.9 1 22 13 37 13 37s12-15 12-24.1C25 6.3 19.6 1 13 1z" fill="#d8432f" stroke="#8c1f12" stroke-width="1.5"/>' +
+    '<circle cx="13" cy="13" r="4.5" fill="#fff"/></svg>',
+});
+const marker = L.marker([0, 0], { icon: pin, draggable: true, keyboard: false });
+
+function show() {
+  ui.zoom.textContent = String(map.getZoom());
+  if (!point) return;
+  const [lng, lat] = fromWgs84(point.lng, point.lat, ui.system.value);
+  ui.lng.value = formatDecimal(lng);
+  ui.lat.value = formatDecimal(lat);
+  ui.lngDms.textContent = formatDms(lng, 'lng');
+  ui.latDms.textContent = formatDms(lat, 'lat');
+}
+
+function setPoint(latlng, placeName = '') {
+  point = L.latLng(latlng).wrap();
+  marker.setLatLng(latlng);
+  if (!map.hasLayer(marker)) marker.addTo(map);
+  ui.place.textContent = placeName;
+  show();
+}
+
+map.on('click', (e) => setPoint(e.latlng));
+marker.on('drag', () => {
+  point = marker.getLatLng().wrap();
+  ui.place.textContent = '';
+  show();
+});
+map.on('zoomend', show);
+ui.system.addEventListener('change', show);
+show();
+
+let msgTimer = 0;
+function flash(text) {
+  clearTimeout(msgTimer);
+  ui.msg.textContent = text;
+  ui.msg.hidden = false;
+  msgTimer = setTimeout(() => (ui.msg.hidden = true), 3000);
+}
+
+let gazetteer = null;
+function loadGazetteer() {
+  gazetteer ??= decodeGzipBase64($('gazetteer-data').textContent).then(openGazetteer);
+  return gazetteer;
+}
+
+// Focus on the search box is a good hint that a search is coming.
+ui.name.addEventListener('focus', () => loadGazetteer(), { once: true });
+
+const geocode = createGeocoder();
+let searchSeq = 0;
+
+async function search(raw) {
+  const query = String(raw ?? '').trim();
+  if (!query) return null;
+  const seq = ++searchSeq;
+  let hit = null;
+  let source = 'gazetteer';
+  try {
+    hit = lookup(await loadGazetteer(), query);
+    if (!hit) {
+      source = 'nominatim';
+      ui.msg.hidden = true;
+      hit = await geocode(query);
+    }
+  } catch {
+    hit = null;
+  }
+  if (seq !== searchSeq) return null; // a newer search took over
+  if (hit) {
+    clearTimeout(msgTimer);
+    ui.msg.hidden = true;
+    const at = L.latLng(hit.lat, hit.lng);
+    setPoint(at, hit.country ? `${hit.label}（${hit.country}）` : hit.name);
+    map.flyTo(at, Math.max(map.getZoom(), 10), { duration: 0.8 });
+  } else {
+    flash('未找到');
+  }
+  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit } }));
+  return hit;
+}
+
+window.__search = search;
+
+ui.btn.addEventListener('click', () => search(ui.name.value));
+ui.name.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter' && !e.isComposing) {
+    e.preventDefault();
+    search(ui.name.value);
+  }
+});

@@ -1,0 +1,76 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import vm from 'node:vm';
+import { decodeGzipBase64, openGazetteer, lookup } from '../src/gazetteer.js';
+
+const site = dirname(dirname(fileURLToPath(import.meta.url)));
+const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
+// Run from an unrelated directory with a relative OUTDIR, as a build tree would.
+execFileSync(process.execPath, [join(site, 'build.mjs'), 'pages'], { cwd: out, stdio: 'pipe' });
+const map = readFileSync(join(out, 'pages', 'map.html'), 'utf8');
+const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
+rmSync(out, { recursive: true, force: true });
+
+const scripts = (html) => [...html.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1], body: m[2] }));
+const policyOf = (html) => /<meta http-equiv="Content-Security-Policy" content="([^"]+)">/.exec(html)?.[1] ?? '';
+const sha = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
+
+test('map page exposes the elements the program drives', () => {
+  const cases = [
+    ['citylng', /<input id="citylng" type="text" readonly value="">/],
+    ['citylat', /<input id="citylat" type="text" readonly value="">/],
+    ['cityName', /<input id="cityName" type="text" placeholder="输入地名"/],
+    ['btn', /<button id="btn" type="button">搜索<\/button>/],
+  ];
+  for (const [id, re] of cases) {
+    assert.match(map, re, id);
+    assert.equal(map.split(`id="${id}"`).length, 2, `${id} is unique`);
+  }
+});
+
+test('pages are self-contained and every running script is allowed by the policy', () => {
+  for (const html of [map, update]) {
+    assert.doesNotMatch(html, /<(link|img|iframe)\b/i);
+    assert.doesNotMatch(html, /<script[^>]*\bsrc=/i);
+    const policy = policyOf(html);
+    assert.match(policy, /default-src 'none'/);
+    assert.doesNotMatch(policy, /script-src[^;]*'unsafe-(inline|eval)'/);
+    const run = scripts(html).filter((s) => !/type="application\//.test(s.attrs));
+    assert.ok(run.length >= 1);
+    for (const s of run) assert.ok(policy.includes(sha(s.body)), 'script hash listed');
+  }
+  assert.match(policyOf(map), /img-src data: https:\/\/tile\.openstreetmap\.org/);
+  assert.match(policyOf(map), /connect-src https:\/\/nominatim\.openstreetmap\.org/);
+});
+
+test('map page stays small and carries the world and the gazetteer', async () => {
+  assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
+  const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
+  const world = JSON.parse(data['world-data']);
+  assert.deepEqual(Object.keys(world.objects).sort(), ['countries', 'land']);
+  const g = openGazetteer(await decodeGzipBase64(data['gazetteer-data']));
+  assert.equal(lookup(g, '北京').country, 'CN');
+  for (const word of ['Natural Earth', 'GeoNames', 'CC BY 4.0', 'OpenStreetMap', 'Leaflet']) assert.ok(map.includes(word), word);
+});
+
+test('update page reports the version from ?v=', () => {
+  const body = scripts(update).find((s) => !s.attrs.includes('type=')).body;
+  const cases = [
+    ['?v=Talvoren1.0', '您的版本：1.0 / 最新版本：1.0 — 已是最新版本'],
+    ['?v=Talvoren0.8', '您的版本：0.8 / 最新版本：1.0 — 有新版本'],
+    ['?v=%3Cimg%20src%3Dx%3E', '无法识别的版本：<img src=x> / 最新版本：1.0'],
+    ['', '未提供版本号 / 最新版本：1.0'],
+  ];
+  for (const [search, want] of cases) {
+    const el = { textContent: '' };
+    const ctx = { location: { search }, URLSearchParams, document: { getElementById: (id) => (id === 'status' ? el : null) } };
+    vm.runInNewContext(body, ctx);
+    assert.equal(el.textContent, want, search);
+  }
+});

@@ -1,0 +1,54 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { feature } from 'topojson-client';
+import { flatPolygons, coastLines, polygonsOf, unwrapRing, windings } from '../src/world.js';
+import { graticuleLines, graticuleStep } from '../src/graticule.js';
+
+const maxJump = (ring) => Math.max(0, ...ring.slice(1).map((p, i) => Math.abs(p[0] - ring[i][0])));
+
+// An island cut at the antimeridian, as Natural Earth ships it.
+const island = [[[179, -16], [180, -16], [-180, -16], [-179, -16], [-179, -17], [-180, -17], [180, -17], [179, -17], [179, -16]]];
+
+test('rings crossing the antimeridian become continuous and are drawn on both sides', () => {
+  assert.equal(windings(island[0]), 0);
+  const out = flatPolygons([island]);
+  assert.equal(out.length, 2);
+  for (const p of out) assert.ok(maxJump(p[0]) < 180);
+  const xs = out.map((p) => p[0].map(([x]) => x));
+  assert.deepEqual([Math.min(...xs[0]), Math.max(...xs[0])], [179, 181]);
+  assert.deepEqual([Math.min(...xs[1]), Math.max(...xs[1])], [-181, -179]);
+  assert.deepEqual(unwrapRing([[170, 0], [-170, 0], [-160, 1]]), [[170, 0], [190, 0], [200, 1]]);
+});
+
+test('coastlines skip the cut along the antimeridian and the pole edge', () => {
+  const lines = coastLines(flatPolygons([island]));
+  for (const line of lines) {
+    for (let i = 1; i < line.length; i++) {
+      const seam = Math.abs(Math.abs(line[i][0]) - 180) < 1e-9 && Math.abs(Math.abs(line[i - 1][0]) - 180) < 1e-9;
+      assert.ok(!seam, `seam segment ${line[i - 1]} -> ${line[i]}`);
+    }
+  }
+  assert.deepEqual(coastLines([[[[10, -89.999], [20, -89.999], [20, -80], [10, -89.999]]]]), [[[20, -89.999], [20, -80], [10, -89.999]]]);
+});
+
+test('the shipped world has no band-drawing jumps left', () => {
+  const require = createRequire(import.meta.url);
+  const topo = JSON.parse(readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8'));
+  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+  const bad = land.filter((p) => p.every((r) => windings(r) === 0) && p.some((r) => maxJump(r) > 180));
+  assert.equal(bad.length, 0);
+  for (const line of coastLines(land)) assert.ok(maxJump(line) < 180);
+  // Antarctica is the only pole-enclosing shape.
+  assert.equal(land.filter((p) => p.some((r) => windings(r) !== 0)).length, 1);
+});
+
+test('graticule gets denser with zoom and stays on the world', () => {
+  const steps = [0, 2, 4, 6, 8, 10, 12, 18].map(graticuleStep);
+  for (let i = 1; i < steps.length; i++) assert.ok(steps[i] <= steps[i - 1]);
+  const lines = graticuleLines(-100, -300, 100, 300, 30);
+  assert.equal(lines.length, 13 + 5); // meridians -180..180 and parallels -60..60 every 30°
+  for (const line of lines) for (const [lat, lng] of line) assert.ok(Math.abs(lat) <= 85 && Math.abs(lng) <= 180);
+  assert.deepEqual(graticuleLines(10, 10, 5, 20, 1), []);
+});

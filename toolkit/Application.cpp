@@ -1,0 +1,146 @@
+#include "toolkit/Application.h"
+
+#include "toolkit/GObjectPtr.h"
+#include "toolkit/MessageBox.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace toolkit {
+
+TApplication Application;
+
+namespace {
+
+std::string ExecutableName()
+{
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("talvoren") : path.filename().string();
+}
+
+// Walks a nested chain inward; `found` keeps the innermost non-empty text.
+void InnermostMessage(std::exception_ptr error, std::string& found)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        if (*e.what()) found = e.what();
+        if (auto* nested = dynamic_cast<const std::nested_exception*>(&e); nested && nested->nested_ptr())
+            InnermostMessage(nested->nested_ptr(), found);
+    } catch (...) {
+        if (found.empty()) found = "未知错误";
+    }
+}
+
+bool IsSilent(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::string ExceptionMessage(std::exception_ptr error)
+{
+    std::string message;
+    InnermostMessage(error, message);
+    return message;
+}
+
+std::string ErrorBoxText(const std::string& message)
+{
+    if (message.empty()) return message;
+    const char* last = g_utf8_find_prev_char(message.c_str(), message.c_str() + message.size());
+    const gunichar code = last ? g_utf8_get_char_validated(last, -1) : static_cast<gunichar>(-1);
+    // Invalid UTF-8 at the end counts as a character above ".".
+    return code > static_cast<gunichar>('.') ? message + "." : message;
+}
+
+TApplication::TApplication() : Title(ExecutableName()) {}
+
+void TApplication::Initialize()
+{
+    if (!gtk_init_check()) throw std::runtime_error("无法连接到显示服务器");
+}
+
+namespace {
+
+// Hands what we put on the clipboard to the desktop's clipboard manager,
+// so it outlives the program; gives up after two seconds without one.
+void HandOverClipboard()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return;
+    GdkClipboard* clipboard = gdk_display_get_clipboard(display);
+    if (!gdk_clipboard_is_local(clipboard)) return;
+    // The reply may come after we stopped waiting: it owns its own flag.
+    auto done = std::make_shared<bool>(false);
+    gdk_clipboard_store_async(
+        clipboard, G_PRIORITY_DEFAULT, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<bool>> flag(static_cast<std::shared_ptr<bool>*>(data));
+            GError* raw = nullptr;
+            gdk_clipboard_store_finish(GDK_CLIPBOARD(source), result, &raw);
+            GErrorPtr ignored(raw);
+            **flag = true;
+        },
+        new std::shared_ptr<bool>(done));
+    const gint64 deadline = g_get_monotonic_time() + 2 * G_USEC_PER_SEC;
+    while (!*done && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+}
+
+}  // namespace
+
+void TApplication::Run()
+{
+    if (!mainWindow_) return;
+    auto loop =
+        std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
+    g_signal_connect_swapped(mainWindow_, "destroy", G_CALLBACK(g_main_loop_quit), loop.get());
+    gtk_window_present(mainWindow_);
+    g_main_loop_run(loop.get());
+    mainWindow_ = nullptr;
+    HandOverClipboard();
+}
+
+GtkWindow* TApplication::ActiveWindow() const noexcept
+{
+    auto toplevels = GObjectPtr<GListModel>::Retain(gtk_window_get_toplevels());
+    for (guint i = 0, n = g_list_model_get_n_items(toplevels.get()); i < n; ++i) {
+        auto window = GObjectPtr<GtkWindow>::Adopt(GTK_WINDOW(g_list_model_get_item(toplevels.get(), i)));
+        if (gtk_window_is_active(window.get()) && gtk_widget_get_visible(GTK_WIDGET(window.get()))) return window.get();
+    }
+    return mainWindow_;
+}
+
+void TApplication::HandleException(std::exception_ptr error) noexcept
+{
+    try {
+        if (OnException) {
+            OnException(error);
+            return;
+        }
+        if (IsSilent(error)) return;
+        ShowException(ExceptionMessage(error));
+    } catch (...) {
+        // Nothing is left to report to; carry on.
+    }
+}
+
+void TApplication::ShowException(const std::string& message) noexcept
+{
+    try {
+        ShowMessageBox(ActiveWindow(), {Title, ErrorBoxText(message)});
+    } catch (...) {
+    }
+}
+
+}  // namespace toolkit

@@ -1,0 +1,84 @@
+// The application object: title, message loop and the global error handler
+// that every callback into our code reports through.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <exception>
+#include <functional>
+#include <new>
+#include <string>
+
+namespace toolkit {
+
+// The silent kind of error: it ends what was going on and shows nothing.
+class EAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "Operation aborted"; }
+};
+
+// The message of the innermost error that has one (std::nested_exception
+// chains), or of the error itself.
+std::string ExceptionMessage(std::exception_ptr error);
+// The text of the error box: the message, with "." appended when its last
+// character's code is above that of ".".
+std::string ErrorBoxText(const std::string& message);
+
+class TApplication {
+public:
+    // Caption of the error boxes. Until it is set: the executable's name.
+    std::string Title;
+    // When set, errors go here instead of the error box (tests use it).
+    std::function<void(std::exception_ptr)> OnException;
+
+    TApplication();
+
+    void Initialize();
+
+    // Creates the main form, storing it in `slot` before its construction
+    // starts so the form's creation handler already finds it; on failure the
+    // slot is emptied again and the error passes on.
+    template <typename TForm>
+    void CreateForm(TForm*& slot)
+    {
+        void* memory = ::operator new(sizeof(TForm));
+        slot = static_cast<TForm*>(memory);
+        try {
+            new (memory) TForm();
+        } catch (...) {
+            slot = nullptr;
+            ::operator delete(memory);
+            throw;
+        }
+        mainWindow_ = slot->Window();
+    }
+
+    // Shows the main form and runs the message loop until it is closed.
+    void Run();
+
+    void HandleException(std::exception_ptr error) noexcept;
+    void ShowException(const std::string& message) noexcept;
+
+    // Runs `action`, handing anything it throws to HandleException: the
+    // one way our code is entered from C callbacks.
+    template <typename Action>
+    void Guard(Action&& action) noexcept
+    {
+        try {
+            action();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+
+    GtkWindow* MainWindow() const noexcept { return mainWindow_; }
+    // The window a new box belongs to: the active one, else the main one.
+    GtkWindow* ActiveWindow() const noexcept;
+
+private:
+    GtkWindow* mainWindow_ = nullptr;
+};
+
+extern TApplication Application;
+
+}  // namespace toolkit

@@ -1,0 +1,35 @@
+// Enter and the default button, as dialog boxes handle them.
+//
+// GTK leaves Enter to the focused widget; a form expects more:
+//  - Enter (no Shift/Ctrl/Alt) on a control that is not a button clicks
+//    the window's default button, when that button can take the focus;
+//  - on a button, Enter clicks that button (GTK does this itself);
+//  - Enter is handled before the key reaches the edit box, so the box's
+//    own "key-press" only sees an Enter that was not taken as a dialog key.
+// In an edit box Enter is taken after the input method had it (the box's
+// activate), so the Enter that commits a composition belongs to the input
+// method and is no dialog key.
+//
+// TalvorenEdit is the edit box of such a window. Its "key-press" signal
+// (guint32 character) is raised for every key that produces a character,
+// Backspace and Enter included; other keys raise none.
+#pragma once
+
+#include <gtk/gtk.h>
+
+G_BEGIN_DECLS
+
+#define TALVOREN_TYPE_EDIT (talvoren_edit_get_type())
+G_DECLARE_FINAL_TYPE(TalvorenEdit, talvoren_edit, TALVOREN, EDIT, GtkEntry)
+
+G_END_DECLS
+
+namespace toolkit {
+
+// Installs the dialog-key handling on `window`, once.
+void InstallDialogKeys(GtkWindow* window);
+
+// Clicks `button` exactly as a press would, at once.
+void Click(GtkWidget* button);
+
+}  // namespace toolkit

@@ -1,0 +1,29 @@
+#include "toolkit/MessageBox.h"
+
+#include "toolkit/GObjectPtr.h"
+
+#include <memory>
+
+namespace toolkit {
+
+void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
+{
+    auto builder = GObjectPtr<GtkBuilder>::Adopt(gtk_builder_new_from_resource("/org/orvinta/Talvoren/MessageBox.ui"));
+    auto* box = GTK_WINDOW(gtk_builder_get_object(builder.get(), "box"));
+    auto* button = GTK_BUTTON(gtk_builder_get_object(builder.get(), "button"));
+    gtk_window_set_title(box, spec.caption.c_str());
+    gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder.get(), "text")), spec.text.c_str());
+    gtk_button_set_label(button, spec.button.c_str());
+    gtk_image_set_from_icon_name(GTK_IMAGE(gtk_builder_get_object(builder.get(), "icon")), spec.iconName);
+    if (owner) gtk_window_set_transient_for(box, owner);
+
+    auto loop = std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>(g_main_loop_new(nullptr, FALSE),
+                                                                          g_main_loop_unref);
+    g_signal_connect_swapped(button, "clicked", G_CALLBACK(gtk_window_destroy), box);
+    g_signal_connect_swapped(box, "destroy", G_CALLBACK(g_main_loop_quit), loop.get());
+    gtk_window_present(box);
+    gtk_widget_grab_focus(GTK_WIDGET(button));
+    g_main_loop_run(loop.get());
+}
+
+}  // namespace toolkit

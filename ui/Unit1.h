@@ -1,0 +1,83 @@
+// The main window: its controls, as laid out in Unit1.ui, and the
+// handlers bound to their events there by name.
+#pragma once
+
+#include "bridge/WebBrowser.h"
+#include "toolkit/DialogKeys.h"
+#include "toolkit/DockLayout.h"
+#include "toolkit/GObjectPtr.h"
+#include "toolkit/Timer.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <string>
+
+class TForm1 {
+public:
+    TForm1();
+    ~TForm1();
+    TForm1(const TForm1&) = delete;
+    TForm1& operator=(const TForm1&) = delete;
+
+    GtkWindow* Window() const noexcept { return window_; }
+    void Close();
+
+    TalvorenControl* StatusBar1;
+    GtkNotebook* PageControl1;
+    TalvorenControl* TabSheet1;
+    TalvorenControl* TabSheet2;
+    GtkLabel* Label1;
+    TalvorenControl* GroupBox1;
+    TalvorenWebBrowser* WebBrowser1;
+    TalvorenControl* Panel1;
+    GtkButton* Button2;
+    GtkButton* Button1;
+    TalvorenEdit* Edit_SoftVer;
+    TalvorenControl* GroupBox2;
+    TalvorenEdit* Edit_citylng;
+    TalvorenEdit* Edit_citylat;
+    GtkButton* Button_GetLL;
+    TalvorenTimer* Timer1;
+    GtkButton* Button4;
+    TalvorenEdit* Edit_City;
+    GtkButton* Button_Cha;
+    GtkButton* Button_LoadMap;
+    TalvorenEdit* Edit_copystr;
+
+    void FormCreate(GObject* Sender);
+    void Button1Click(GObject* Sender);
+    void Button2Click(GObject* Sender);
+    void Button_LoadMapClick(GObject* Sender);
+    void WebBrowser1NewWindow2(GObject* Sender, bool& Cancel);
+    void WebBrowser1DocumentComplete(GObject* Sender);
+    void Button_GetLLClick(GObject* Sender);
+    void Timer1Timer(GObject* Sender);
+    void Button_ChaClick(GObject* Sender);
+    void Edit_CityKeyPress(GObject* Sender, char32_t& Key);
+    void Button4Click(GObject* Sender);
+
+    // The browser operations, for the handlers and for tests.
+    bridge::Browser Browser() const noexcept { return bridge::Browser(WebBrowser1); }
+    // True while a readout waits for the page's reply.
+    bool ReadoutPending() const noexcept { return static_cast<bool>(readout_.cancellable); }
+
+private:
+    toolkit::GObjectPtr<GtkBuilder> builder_;
+    GtkWindow* window_ = nullptr;
+
+    // The one readout that may be outstanding, and the page it asked.
+    struct Readout {
+        toolkit::GObjectPtr<GCancellable> cancellable;
+        std::uint64_t generation = 0;
+    } readout_;
+};
+
+extern TForm1* Form1;
+extern std::string SoftName;
+extern std::string SoftTitle;
+
+// Gives an edit box a text only when it differs, so a box that already
+// shows it keeps its caret, selection and undo state.
+void SetTextIfChanged(TalvorenEdit* edit, const std::string& text);
+std::string TextOf(TalvorenEdit* edit);
