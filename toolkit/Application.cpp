@@ -99,12 +99,43 @@ void HandOverClipboard()
 
 }  // namespace
 
+void QuitWhenClosed(GtkWindow* window, GMainLoop* loop)
+{
+    // A destroyed window lives on while others hold references to it (a
+    // builder does), so "destroy" may come late: leaving the list of
+    // toplevels is what closed means.
+    struct Watch {
+        GtkWindow* window;
+        GMainLoop* loop;
+    };
+    GListModel* toplevels = gtk_window_get_toplevels();
+    g_signal_connect_data(
+        toplevels, "items-changed", G_CALLBACK(+[](GListModel* list, guint, guint removed, guint, gpointer data) {
+            auto* watch = static_cast<Watch*>(data);
+            if (removed == 0) return;
+            for (guint i = 0, n = g_list_model_get_n_items(list); i < n; ++i) {
+                GObject* item = static_cast<GObject*>(g_list_model_get_item(list, i));
+                g_object_unref(item);
+                if (item == G_OBJECT(watch->window)) return;
+            }
+            g_main_loop_quit(watch->loop);
+            g_signal_handlers_disconnect_matched(list, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, watch);
+        }),
+        new Watch{window, g_main_loop_ref(loop)},
+        [](gpointer data, GClosure*) {
+            auto* watch = static_cast<Watch*>(data);
+            g_main_loop_unref(watch->loop);
+            delete watch;
+        },
+        static_cast<GConnectFlags>(0));
+}
+
 void TApplication::Run()
 {
     if (!mainWindow_) return;
     auto loop =
         std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
-    g_signal_connect_swapped(mainWindow_, "destroy", G_CALLBACK(g_main_loop_quit), loop.get());
+    QuitWhenClosed(mainWindow_, loop.get());
     gtk_window_present(mainWindow_);
     g_main_loop_run(loop.get());
     mainWindow_ = nullptr;

@@ -81,4 +81,7 @@ private:
 
 extern TApplication Application;
 
+// Ends `loop` once `window` is closed.
+void QuitWhenClosed(GtkWindow* window, GMainLoop* loop);
+
 }  // namespace toolkit

@@ -304,8 +304,31 @@ static void talvoren_control_dispose(GObject* object)
     G_OBJECT_CLASS(talvoren_control_parent_class)->dispose(object);
 }
 
+// Tab walks the children in their order, which is their creation order,
+// not in order of their place on screen as GTK would.
+static gboolean talvoren_control_focus(GtkWidget* widget, GtkDirectionType direction)
+{
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)
+        return GTK_WIDGET_CLASS(talvoren_control_parent_class)->focus(widget, direction);
+    const bool forward = direction == GTK_DIR_TAB_FORWARD;
+    auto step = [forward](GtkWidget* child) {
+        return forward ? gtk_widget_get_next_sibling(child) : gtk_widget_get_prev_sibling(child);
+    };
+    GtkWidget* child = gtk_widget_get_focus_child(widget);
+    if (child) {
+        if (gtk_widget_child_focus(child, direction)) return TRUE;
+        child = step(child);
+    } else {
+        child = forward ? gtk_widget_get_first_child(widget) : gtk_widget_get_last_child(widget);
+    }
+    for (; child; child = step(child))
+        if (gtk_widget_child_focus(child, direction)) return TRUE;
+    return FALSE;
+}
+
 static void talvoren_control_class_init(TalvorenControlClass* klass)
 {
+    GTK_WIDGET_CLASS(klass)->focus = talvoren_control_focus;
     auto* object_class = G_OBJECT_CLASS(klass);
     object_class->set_property = talvoren_control_set_property;
     object_class->get_property = talvoren_control_get_property;

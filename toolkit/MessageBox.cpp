@@ -1,5 +1,6 @@
 #include "toolkit/MessageBox.h"
 
+#include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
     auto loop = std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>(g_main_loop_new(nullptr, FALSE),
                                                                           g_main_loop_unref);
     g_signal_connect_swapped(button, "clicked", G_CALLBACK(gtk_window_destroy), box);
-    g_signal_connect_swapped(box, "destroy", G_CALLBACK(g_main_loop_quit), loop.get());
+    toolkit::QuitWhenClosed(box, loop.get());
     gtk_window_present(box);
     gtk_widget_grab_focus(GTK_WIDGET(button));
     g_main_loop_run(loop.get());

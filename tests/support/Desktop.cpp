@@ -1,0 +1,127 @@
+#include "Desktop.h"
+
+#include "Pump.h"
+
+#include "X11.h"
+
+#include <stdexcept>
+
+namespace testing_support {
+
+int RunWhilePumping(const std::vector<std::string>& argv, std::string* output, int timeoutMs)
+{
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    GPid pid = 0;
+    int outFd = -1;
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, args.data(), nullptr,
+                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                                  nullptr, &pid, nullptr, output ? &outFd : nullptr, nullptr, &error)) {
+        std::string message = error->message;
+        g_error_free(error);
+        throw std::runtime_error("cannot run " + argv[0] + ": " + message);
+    }
+    struct State {
+        bool done = false;
+        int status = -1;
+    } state;
+    g_child_watch_add(pid, [](GPid child, int status, gpointer data) {
+        auto* s = static_cast<State*>(data);
+        s->done = true;
+        s->status = g_spawn_check_wait_status(status, nullptr) ? 0 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        g_spawn_close_pid(child);
+    }, &state);
+    std::string collected;
+    GIOChannel* channel = nullptr;
+    if (output) {
+        channel = g_io_channel_unix_new(outFd);
+        g_io_channel_set_flags(channel, G_IO_FLAG_NONBLOCK, nullptr);
+        g_io_channel_set_encoding(channel, nullptr, nullptr);
+    }
+    auto drain = [&] {
+        if (!channel) return;
+        char buffer[4096];
+        gsize got = 0;
+        while (g_io_channel_read_chars(channel, buffer, sizeof buffer, &got, nullptr) == G_IO_STATUS_NORMAL && got)
+            collected.append(buffer, got);
+    };
+    const bool finished = WaitUntil([&] {
+        drain();
+        return state.done;
+    }, std::chrono::milliseconds(timeoutMs));
+    drain();
+    if (channel) {
+        g_io_channel_shutdown(channel, FALSE, nullptr);
+        g_io_channel_unref(channel);
+    }
+    if (!finished) {
+        kill(pid, SIGKILL);
+        WaitUntil([&] { return state.done; }, std::chrono::seconds(5));
+        throw std::runtime_error(argv[0] + " did not finish");
+    }
+    if (output) *output = collected;
+    return state.status;
+}
+
+namespace {
+
+// Root-window position of a point of `widget`.
+void ToScreen(GtkWidget* widget, double x, double y, int& rootX, int& rootY)
+{
+    GtkNative* native = gtk_widget_get_native(widget);
+    graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
+    if (!gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out)) throw std::runtime_error("widget not shown");
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(native, &dx, &dy);
+    GdkSurface* surface = gtk_native_get_surface(native);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    Window child;
+    XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display),
+                          int(out.x + dx), int(out.y + dy), &rootX, &rootY, &child);
+}
+
+std::string WindowId(GtkWindow* window)
+{
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
+    return std::to_string(gdk_x11_surface_get_xid(surface));
+}
+
+}  // namespace
+
+void ClickWidget(GtkWidget* widget, double x, double y)
+{
+    int rootX = 0, rootY = 0;
+    ToScreen(widget, x, y, rootX, rootY);
+    RunWhilePumping({"xdotool", "mousemove", "--sync", std::to_string(rootX), std::to_string(rootY), "click", "1"});
+    Pump(std::chrono::milliseconds(50));
+}
+
+void ClickCentre(GtkWidget* widget)
+{
+    ClickWidget(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
+}
+
+void PressKeys(GtkWindow* window, const std::vector<std::string>& keys)
+{
+    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", WindowId(window), "key", "--clearmodifiers"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    RunWhilePumping(argv);
+    Pump(std::chrono::milliseconds(50));
+}
+
+void TypeText(GtkWindow* window, const std::string& text)
+{
+    RunWhilePumping({"xdotool", "windowfocus", "--sync", WindowId(window), "type", "--delay", "20", text});
+    Pump(std::chrono::milliseconds(50));
+}
+
+std::string ReadClipboard()
+{
+    std::string text;
+    RunWhilePumping({"xclip", "-o", "-selection", "clipboard"}, &text);
+    return text;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,30 @@
+// Running the main loop from a test until something holds, with a bound.
+#pragma once
+
+#include <glib.h>
+
+#include <chrono>
+#include <functional>
+
+namespace testing_support {
+
+// Iterates the default main context until `condition` holds or `timeout`
+// passes; returns whether it held.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const gint64 deadline = g_get_monotonic_time() + std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    while (!condition()) {
+        if (g_get_monotonic_time() >= deadline) return false;
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    return true;
+}
+
+// Lets the main loop run for `duration`.
+inline void Pump(std::chrono::milliseconds duration)
+{
+    WaitUntil([] { return false; }, duration);
+}
+
+}  // namespace testing_support
