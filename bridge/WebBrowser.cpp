@@ -18,7 +18,13 @@ struct BrowserState {
     bool hasDocument = false;
     std::string fallbackAddress;
     std::string fallbackHtml;
+    // Calls still waiting for the page, and since when the page owes one.
+    int pendingCalls = 0;
+    gint64 owingSince = 0;
 };
+
+// Longer than any page of ours takes to answer a call.
+constexpr gint64 kStuckAfter = 3 * G_USEC_PER_SEC;
 
 }  // namespace
 
@@ -195,7 +201,13 @@ void Browser::Navigate(const std::string& address) const
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
         throw EBrowserError("无法打开地址“" + address + "”");
     view_->state->hasDocument = true;
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), address.c_str());
+    auto* view = WEBKIT_WEB_VIEW(view_);
+    // A page stuck in a script would hold every later load back: end its
+    // process first, and the new page gets a fresh one.
+    auto& state = *view_->state;
+    const bool stuck = state.pendingCalls > 0 && g_get_monotonic_time() - state.owingSince > kStuckAfter;
+    if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) webkit_web_view_terminate_web_process(view);
+    webkit_web_view_load_uri(view, address.c_str());
 }
 
 void Browser::SetSilent(bool silent) const { view_->state->silent = silent; }
@@ -215,6 +227,9 @@ struct PendingCall {
 void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept
 {
     std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    auto& state = state_of(source);
+    --state.pendingCalls;
+    state.owingSince = g_get_monotonic_time();
     toolkit::Application.Guard([&] {
         GError* raw = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
@@ -232,6 +247,8 @@ void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexce
 void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
                    Failure failure) const
 {
+    auto& state = *view_->state;
+    if (state.pendingCalls++ == 0) state.owingSince = g_get_monotonic_time();
     auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
                                  std::move(failure)};
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),

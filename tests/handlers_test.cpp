@@ -1,0 +1,276 @@
+// The window's handlers against fixture pages: the readout and its timer,
+// the copy, the search and Enter, the map button and the window commands.
+#include "Desktop.h"
+#include "FormFixture.h"
+#include "bridge/Site.h"
+#include "BuildConfig.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kMapPage = R"html(<!doctype html><meta charset=utf-8><title>fixture map</title><body>
+<input id="citylng" value=""><input id="citylat" value="">
+<input id="cityName"><button id="btn">search</button>
+<script>
+  window.log = [];
+  document.getElementById('btn').addEventListener('click', () => log.push(document.getElementById('cityName').value));
+  window.put = (lng, lat) => { citylng.value = lng; citylat.value = lat; return 1; };
+</script></body>)html";
+
+class HandlersTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        server.Page("/map", kMapPage);
+    }
+    void OpenFixtureMap() { Load(server.Url("/map")); }
+    void Put(const std::string& longitude, const std::string& latitude)
+    {
+        EvalInPage("put(" + Quote(longitude) + ", " + Quote(latitude) + ")");
+    }
+    static std::string Quote(const std::string& text)
+    {
+        toolkit::GCharPtr escaped(g_strescape(text.c_str(), nullptr));
+        return std::string("\"") + escaped.get() + "\"";
+    }
+    int Searches() { return std::stoi(EvalInPage("log.length")); }
+};
+
+// ---- readout -------------------------------------------------------------------
+
+TEST_F(HandlersTest, BeforeTheMapIsOpenTheBoxesStayAsTheyAreAndNothingIsShown)
+{
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "typed");
+    Pump(std::chrono::milliseconds(2500));  // two ticks
+    EXPECT_EQ(Text(Form1->Edit_citylng), "");
+    EXPECT_EQ(Text(Form1->Edit_citylat), "typed");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandlersTest, ThePickedPointReachesTheBoxesOnTheTimersTick)
+{
+    OpenFixtureMap();
+    Put("116.397128", "39.916527");
+    EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylat) == "39.916527"; }, std::chrono::seconds(3)));
+    EXPECT_EQ(Text(Form1->Edit_citylng), "116.397128");
+
+    // Typed text gives way to what the page reports; empty values empty the boxes.
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), "typed");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "116.397128");
+    Put("", "");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "");
+    EXPECT_EQ(Text(Form1->Edit_citylat), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandlersTest, ABoxThatAlreadyShowsTheValueIsLeftUntouched)
+{
+    OpenFixtureMap();
+    Put("1.5", "2.5");
+    ReadOnce();
+    auto* box = GTK_EDITABLE(Form1->Edit_citylng);
+    gtk_editable_select_region(box, 1, 2);
+    int changes = 0;
+    const gulong handler = g_signal_connect_swapped(box, "changed", G_CALLBACK(+[](int* n) { ++*n; }), &changes);
+    ReadOnce();
+    ReadOnce();
+    g_signal_handler_disconnect(box, handler);
+    int start = 0, end = 0;
+    EXPECT_TRUE(gtk_editable_get_selection_bounds(box, &start, &end));
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(HandlersTest, TheLongitudeIsKeptWhenOnlyTheLatitudeCannotBeRead)
+{
+    server.Page("/half", "<!doctype html><input id=citylng value='10.25'>");
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "old");
+    Load(server.Url("/half"));
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "10.25");
+    EXPECT_EQ(Text(Form1->Edit_citylat), "old");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandlersTest, ASlowPageGetsOneQuestionAtATime)
+{
+    // The page's thread is busy for three seconds; ticks meanwhile must
+    // not queue up further readouts behind it.
+    server.Page("/busy", std::string(kMapPage) +
+                             "<script>put('5','6'); setTimeout(() => { const t = Date.now(); "
+                             "while (Date.now() - t < 3000) {} }, 200);</script>");
+    Load(server.Url("/busy"));
+    Pump(std::chrono::milliseconds(400));
+    for (int i = 0; i < 10; ++i) {
+        Form1->Button_GetLLClick(nullptr);
+        Pump(std::chrono::milliseconds(100));
+        EXPECT_TRUE(Form1->ReadoutPending());
+    }
+    EXPECT_TRUE(WaitUntil([] { return !Form1->ReadoutPending(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(Text(Form1->Edit_citylng), "5");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandlersTest, APageThatNeverAnswersGivesWayToTheNextOne)
+{
+    // A page stuck in a script: its readout never returns, and the next
+    // page must still load and be read.
+    server.Page("/stuck", std::string(kMapPage) +
+                              "<script>put('111','11'); setTimeout(() => { while (true) {} }, 200);</script>");
+    Load(server.Url("/stuck"));
+    Pump(std::chrono::milliseconds(400));
+    Form1->Button_GetLLClick(nullptr);
+    ASSERT_TRUE(Form1->ReadoutPending());
+    std::vector<std::string> shown;
+    g_signal_connect(Form1->Edit_citylng, "changed", G_CALLBACK(+[](GtkEditable* box, gpointer seen) {
+                         static_cast<std::vector<std::string>*>(seen)->emplace_back(gtk_editable_get_text(box));
+                     }),
+                     &shown);
+    Pump(std::chrono::milliseconds(3500));
+    Load(server.Url("/map"));
+    Put("222", "22");
+    EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "222"; }, std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(1500));
+    EXPECT_EQ(shown, std::vector<std::string>{"222"});
+}
+
+// ---- copy ------------------------------------------------------------------------
+
+TEST_F(HandlersTest, CopyPutsLongitudeCommaLatitudeOnTheClipboard)
+{
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"", ""}, ","},
+        {{"116.397128", "39.916527"}, "116.397128,39.916527"},
+        {{"1,5", "2,5"}, "1,5,2,5"},
+        {{"东经116°", "北纬39°"}, "东经116°,北纬39°"},
+    };
+    for (const auto& [boxes, expected] : cases) {
+        gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), boxes.first);
+        gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), boxes.second);
+        toolkit::Click(GTK_WIDGET(Form1->Button4));
+        EXPECT_EQ(ReadClipboard(), expected);
+        EXPECT_EQ(Text(Form1->Edit_copystr), expected);
+    }
+}
+
+// ---- search ------------------------------------------------------------------
+
+TEST_F(HandlersTest, SearchHandsTheTextToThePageAndRunsTheInitialisationAgain)
+{
+    OpenFixtureMap();
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), "  北京 ");
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_SoftVer), "9.9");  // shows whether FormCreate ran again
+    toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    ASSERT_TRUE(WaitUntil([&] { return Searches() == 1; }));
+    EXPECT_EQ(EvalInPage("log[0]"), "  北京 ");
+    EXPECT_TRUE(WaitUntil([] { return g_str_equal(gtk_window_get_title(Form1->Window()), "Orvinta9.9"); }));
+
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), "");
+    toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    ASSERT_TRUE(WaitUntil([&] { return Searches() == 2; }));
+    EXPECT_EQ(EvalInPage("log[1]"), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(HandlersTest, SearchBeforeTheMapIsOpenIsReportedAndTheWindowCarriesOn)
+{
+    toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    ASSERT_EQ(errors.size(), 1u);
+    OpenFixtureMap();
+    toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    EXPECT_TRUE(WaitUntil([&] { return Searches() == 1; }));
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(HandlersTest, TheFirstEnterOnlyMakesSearchTheDefaultAndTheNextOneSearches)
+{
+    OpenFixtureMap();
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_EQ(gtk_window_get_default_widget(Form1->Window()), GTK_WIDGET(Form1->Button_Cha));
+    EXPECT_EQ(Searches(), 0);
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Searches() == 1; }));
+    // Shift+Enter is no dialog key.
+    PressKeys(Form1->Window(), {"shift+Return"});
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Searches(), 1);
+}
+
+TEST_F(HandlersTest, AfterTypingAPlaceNameEnterInACoordinateBoxSearchesToo)
+{
+    OpenFixtureMap();
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+    TypeText(Form1->Window(), "gz");
+    EXPECT_EQ(Text(Form1->Edit_City), "gz");
+    EXPECT_EQ(gtk_window_get_default_widget(Form1->Window()), GTK_WIDGET(Form1->Button_Cha));
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_citylat));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Searches() == 1; }));
+    EXPECT_EQ(EvalInPage("log[0]"), "gz");
+
+    // On another button, Enter presses that button instead.
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), "1");
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "2");
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(3)));
+    EXPECT_EQ(Searches(), 1);
+}
+
+TEST_F(HandlersTest, EnterDoesNotSearchWhileTheAboutPageShows)
+{
+    OpenFixtureMap();
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+    TypeText(Form1->Window(), "x");
+    gtk_notebook_set_current_page(Form1->PageControl1, 1);
+    Pump(std::chrono::milliseconds(100));
+    PressKeys(Form1->Window(), {"Return"});
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Searches(), 0);
+}
+
+// ---- loading the map and the window commands ------------------------------------
+
+TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)
+{
+    bridge::SetSite({"http", "www." + server.HostPort()});
+    server.Page(bridge::kMapPagePath, kMapPage);
+    toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+    ASSERT_TRUE(WaitUntil([&] { return EvalInPage("document.title") == "fixture map"; }));
+    EXPECT_STREQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Form1->WebBrowser1)), server.Url(bridge::kMapPagePath).c_str());
+    Put("3", "4");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "3");
+
+    toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+    ASSERT_TRUE(WaitUntil([&] { return EvalInPage("citylng.value") == ""; }));
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "");  // the point chosen before is gone
+    bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
+{
+    EXPECT_EQ(bridge::BareDomain("www.orvinta.example"), "orvinta.example");
+    EXPECT_EQ(bridge::BareDomain("www.127.0.0.1:8080"), "127.0.0.1:8080");
+    EXPECT_EQ(bridge::BareDomain("localhost:8080"), "localhost:8080");
+    bridge::SetSite({"https", "www.orvinta.example"});
+    EXPECT_EQ(bridge::MapPageAddress(), "https://orvinta.example/YingYong/Pelorique/api.asp");
+    EXPECT_EQ(bridge::UpdateAddressPrefix(), "https://www.orvinta.example/?v=");
+    bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
+}
+
+TEST_F(HandlersTest, ExitClosesTheWindow)
+{
+    toolkit::Click(GTK_WIDGET(Form1->Button1));
+    EXPECT_TRUE(WaitUntil([] { return !gtk_widget_get_visible(GTK_WIDGET(Form1->Window())); }));
+}
+
+}  // namespace
