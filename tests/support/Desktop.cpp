@@ -94,7 +94,7 @@ void ClickWidget(GtkWidget* widget, double x, double y)
 {
     int rootX = 0, rootY = 0;
     ToScreen(widget, x, y, rootX, rootY);
-    RunWhilePumping({"xdotool", "mousemove", "--sync", std::to_string(rootX), std::to_string(rootY), "click", "1"});
+    RunWhilePumping({"xdotool", "mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
     Pump(std::chrono::milliseconds(50));
 }
 
