@@ -1,6 +1,7 @@
 #include "toolkit/DialogKeys.h"
 
 #include "toolkit/Application.h"
+#include "toolkit/EditBuffer.h"
 
 namespace toolkit {
 
@@ -109,10 +110,23 @@ static void talvoren_edit_activate(GtkEntry* entry, gpointer)
     if (!handled) g_signal_emit(entry, signals[SIGNAL_KEY_PRESS], 0, static_cast<guint32>('\r'));
 }
 
+static void talvoren_edit_constructed(GObject* object);
+
 static void talvoren_edit_class_init(TalvorenEditClass* klass)
 {
+    G_OBJECT_CLASS(klass)->constructed = talvoren_edit_constructed;
     signals[SIGNAL_KEY_PRESS] = g_signal_new("key-press", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST, 0, nullptr,
                                              nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_UINT);
+}
+
+// After construction: the entry's own "buffer" construct property would
+// replace one set earlier.
+static void talvoren_edit_constructed(GObject* object)
+{
+    G_OBJECT_CLASS(talvoren_edit_parent_class)->constructed(object);
+    GtkEntryBuffer* buffer = talvoren_edit_buffer_new();
+    gtk_entry_set_buffer(GTK_ENTRY(object), buffer);
+    g_object_unref(buffer);
 }
 
 static void talvoren_edit_init(TalvorenEdit* self)

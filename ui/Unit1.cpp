@@ -17,7 +17,10 @@ std::string TextOf(TalvorenEdit* edit) { return gtk_editable_get_text(GTK_EDITAB
 
 void SetTextIfChanged(TalvorenEdit* edit, const std::string& text)
 {
-    if (TextOf(edit) != text) gtk_editable_set_text(GTK_EDITABLE(edit), text.c_str());
+    // Straight into the box's buffer: typing rules (one line, at most 64 KiB)
+    // must not change what the page or the program put there.
+    if (TextOf(edit) != text)
+        gtk_entry_buffer_set_text(gtk_entry_get_buffer(GTK_ENTRY(edit)), text.c_str(), static_cast<int>(text.size()));
 }
 
 namespace {
@@ -253,7 +256,7 @@ void TForm1::Button4Click(GObject*)
 {
     const std::string text = TextOf(Edit_citylng) + "," + TextOf(Edit_citylat);
     auto* staging = GTK_EDITABLE(Edit_copystr);
-    gtk_editable_set_text(staging, text.c_str());
+    SetTextIfChanged(Edit_copystr, text);
     gtk_editable_select_region(staging, 0, -1);
     gtk_widget_activate_action(GTK_WIDGET(gtk_editable_get_delegate(staging)), "clipboard.copy", nullptr);
 }

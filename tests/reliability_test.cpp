@@ -1,0 +1,263 @@
+// What a hostile or broken page, a dying page process or odd input must
+// not do: open anything, grant anything, pile up readouts, hang the
+// window, lose text, or grow memory.
+#include "Desktop.h"
+#include "FormFixture.h"
+#include "bridge/MapPage.h"
+
+#include <malloc.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kControls = R"html(
+<input id="citylng" value=""><input id="citylat" value="">
+<input id="cityName"><button id="btn">search</button>
+<script>
+  window.log = [];
+  document.getElementById('btn').addEventListener('click', () => log.push(document.getElementById('cityName').value));
+</script>)html";
+
+std::string Page(const std::string& body) { return "<!doctype html><meta charset=utf-8><body>" + body + "</body>"; }
+
+class ReliabilityTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        server.Page("/map", Page(kControls));
+    }
+    guint Toplevels() const { return g_list_model_get_n_items(gtk_window_get_toplevels()); }
+};
+
+// ---- odd values ------------------------------------------------------------------
+
+TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
+{
+    const std::string megabyte(1 << 20, 'x');
+    const struct {
+        const char* name;
+        const char* script;  // sets citylng in the page
+        std::string shown;
+    } cases[] = {
+        {"a megabyte", "citylng.value = 'x'.repeat(1 << 20)", megabyte},
+        // A text area hands CR LF over as LF.
+        {"line breaks and controls", "citylng.value = 'a\\r\\nb\\u0001\\u007f\\tc'", "a\nb\x01\x7f\tc"},
+        {"outside the BMP", "citylng.value = '😀𝄞'", "😀𝄞"},
+        {"a comma", "citylng.value = '116,397128'", "116,397128"},
+    };
+    // A text area keeps line breaks, which an input's value would drop.
+    server.Page("/area", Page("<textarea id=citylng></textarea><input id=citylat value=39.9>"));
+    Load(server.Url("/area"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvalInPage(std::string(c.script) + "; 1");
+        ReadOnce();
+        EXPECT_TRUE(Text(Form1->Edit_citylng) == c.shown) << Text(Form1->Edit_citylng).size() << " bytes shown";
+        toolkit::Click(GTK_WIDGET(Form1->Button4));
+        EXPECT_TRUE(Text(Form1->Edit_copystr) == c.shown + ",39.9") << Text(Form1->Edit_copystr).size() << " bytes";
+        if (c.shown.size() < 100000) EXPECT_EQ(ReadClipboard(), c.shown + ",39.9");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ReliabilityTest, PlaceNamesOfAnyLengthAndShapeArriveExactly)
+{
+    Load(server.Url("/map"));
+    std::string longName;
+    for (int i = 0; i < 50000; ++i) longName += "a地";
+    const std::string names[] = {"'\"\\</script>`${1}`", "\u2028\u2029", longName};
+    int searches = 0;
+    for (const auto& name : names) {
+        gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), name.c_str());
+        ASSERT_TRUE(Text(Form1->Edit_City) == name) << Text(Form1->Edit_City).size() << " bytes held";
+        toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+        ++searches;
+        ASSERT_TRUE(WaitUntil([&] { return EvalInPage("log.length") == std::to_string(searches); }));
+    }
+    EXPECT_EQ(EvalInPage("log[0]"), names[0]);
+    EXPECT_EQ(EvalInPage("log[1]"), names[1]);
+    EXPECT_EQ(EvalInPage("log[2] === 'a地'.repeat(50000)"), "true");
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- pages that misbehave --------------------------------------------------------
+
+TEST_F(ReliabilityTest, RestlessPagesNeitherPileUpReadoutsNorRaiseErrors)
+{
+    server.Page("/other", Page(kControls));
+    const struct {
+        const char* name;
+        const char* script;
+    } pages[] = {
+        {"reloads every 100 ms", "setTimeout(() => location.reload(), 100)"},
+        {"navigates away", "setTimeout(() => { location.href = '/other'; }, 300)"},
+        {"replaces its elements", R"(setInterval(() => {
+             const old = document.getElementById('citylng'); old.remove();
+             setTimeout(() => { const e = document.createElement('input'); e.id = 'citylng'; e.value = '1';
+                                document.body.append(e); }, 20); }, 50))"},
+        {"blocks for seconds", "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 2500) {} }, 100)"},
+    };
+    int index = 0;
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        const std::string path = "/restless" + std::to_string(index++);
+        server.Page(path, Page(std::string(kControls) + "<script>" + p.script + "</script>"));
+        Form1->Browser().Navigate(server.Url(path));
+        // The timer keeps clicking; the window keeps answering.
+        for (int i = 0; i < 30; ++i) {
+            Form1->Button_GetLLClick(nullptr);
+            Pump(std::chrono::milliseconds(100));
+        }
+    }
+    Load(server.Url("/other"));
+    EvalInPage("citylng.value = 'settled'; 1");
+    EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "settled"; }, std::chrono::seconds(8)));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ReliabilityTest, NothingOpensNothingIsGrantedNothingIsDownloaded)
+{
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    const std::string downloadDir = downloads ? downloads : std::string(g_get_home_dir()) + "/Downloads";
+    auto filesIn = [](const std::string& dir) {
+        std::error_code ec;
+        int count = 0;
+        for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
+             it.increment(ec))
+            ++count;
+        return count;
+    };
+    const int filesBefore = filesIn(downloadDir);
+    server.Page("/file.bin", std::string(4096, 'z'), "application/octet-stream");
+    server.Page("/pushy", Page(std::string(kControls) + R"(<a id=dl href="/file.bin" download>f</a><script>
+        window.results = {};
+        let rounds = 0;
+        const timer = setInterval(() => {
+            window.open('/popup' + rounds); alert('a'); confirm('c'); prompt('p');
+            if (++rounds === 20) clearInterval(timer);
+        }, 10);
+        navigator.geolocation.getCurrentPosition(() => results.geo = 'granted', e => results.geo = 'denied');
+        Notification.requestPermission().then(p => results.notify = p);
+        navigator.mediaDevices && navigator.mediaDevices.getUserMedia({video: true})
+            .then(() => results.camera = 'granted', () => results.camera = 'denied');
+        document.documentElement.requestFullscreen().then(() => results.full = 'yes', () => results.full = 'no');
+        document.getElementById('dl').click();
+        setTimeout(() => { window.print(); location.href = '/file.bin'; }, 300);
+    </script>)"));
+    const guint before = Toplevels();
+    Load(server.Url("/pushy"));
+    Pump(std::chrono::milliseconds(2500));
+    EXPECT_EQ(Toplevels(), before);
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(server.WasRequested("/popup" + std::to_string(i)));
+    EXPECT_EQ(EvalInPage("results.geo"), "denied");
+    EXPECT_NE(EvalInPage("results.notify"), "granted");
+    EXPECT_NE(EvalInPage("String(results.camera)"), "granted");
+    EXPECT_NE(EvalInPage("String(results.full)"), "yes");
+    EXPECT_EQ(filesIn(downloadDir), filesBefore);
+    // Still the same page, and still usable.
+    EXPECT_EQ(EvalInPage("location.pathname"), "/pushy");
+    EvalInPage("citylng.value = '8'; 1");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "8");
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- the page process -------------------------------------------------------------
+
+// Web content processes started for this test program (they run in
+// their own sandbox, so they are found by name among our descendants).
+std::vector<pid_t> WebProcesses()
+{
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        names[pid] = line.substr(open + 1, close - open - 1);
+        parents[pid] = std::stoi(line.substr(close + 4));
+    }
+    std::vector<pid_t> found;
+    for (const auto& [pid, comm] : names) {
+        if (comm.rfind("WebKitWebProces", 0) != 0) continue;
+        for (pid_t up = parents[pid]; up > 1; up = parents.count(up) ? parents[up] : 0)
+            if (up == getpid()) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+TEST_F(ReliabilityTest, AKilledPageProcessIsSurvivedAndTheMapLoadsAgain)
+{
+    Load(server.Url("/map"));
+    EvalInPage("citylng.value = '1'; 1");
+    ReadOnce();
+    const auto processes = WebProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (pid_t pid : processes) kill(pid, SIGKILL);
+    ASSERT_TRUE(WaitUntil([] { return WebProcesses().empty(); }));
+    Pump(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "1");
+    EXPECT_TRUE(errors.empty());
+
+    Load(server.Url("/map"));
+    EvalInPage("citylng.value = '2'; 1");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "2");
+}
+
+TEST_F(ReliabilityTest, PagesRunInsideTheEnginesSandbox)
+{
+    if (std::filesystem::exists("/.flatpak-info"))
+        GTEST_SKIP() << "/.flatpak-info exists on this machine: WebKit leaves its sandbox off there";
+    Load(server.Url("/map"));
+    const auto processes = WebProcesses();
+    ASSERT_FALSE(processes.empty());
+    for (pid_t pid : processes) {
+        struct stat ours{}, theirs{};
+        ASSERT_EQ(stat("/proc/self/ns/mnt", &ours), 0);
+        ASSERT_EQ(stat(("/proc/" + std::to_string(pid) + "/ns/mnt").c_str(), &theirs), 0);
+        EXPECT_NE(ours.st_ino, theirs.st_ino) << "web process " << pid << " shares our mount namespace";
+    }
+}
+
+// ---- a long run ------------------------------------------------------------------
+
+TEST_F(ReliabilityTest, TenThousandReadoutsAndAThousandSearchesDoNotGrowMemory)
+{
+    Load(server.Url("/map"));
+    EvalInPage("citylng.value = '116.397128'; citylat.value = '39.916527'; 1");
+    auto heap = [] { return mallinfo2().uordblks; };
+    auto run = [&](int readouts, int searches) {
+        for (int i = 0; i < readouts; ++i) ReadOnce();
+        for (int i = 0; i < searches; ++i) {
+            gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), i % 2 ? "北京" : "Paris");
+            Form1->Button_ChaClick(nullptr);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return EvalInPage("log.length") != ""; }));
+    };
+    run(1000, 100);  // warm up caches and pools
+    const size_t before = heap();
+    run(10000, 1000);
+    const size_t after = heap();
+    EXPECT_EQ(EvalInPage("log.length"), "1100");
+    EXPECT_LT(after, before + 4 * 1024 * 1024) << "heap grew from " << before << " to " << after;
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
