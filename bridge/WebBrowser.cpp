@@ -118,6 +118,23 @@ static gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) {
 static gboolean on_notification(WebKitWebView* view, WebKitNotification*, gpointer) { return when_silent(view); }
 static gboolean on_fullscreen(WebKitWebView* view, gpointer) { return when_silent(view); }
 
+// WebKit reports addresses in its own spelling (host in lower case, no
+// default port); two spellings of one address must still match.
+static bool same_address(const char* a, const char* b)
+{
+    if (!a || !b) return false;
+    GUri* first = g_uri_parse(a, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr);
+    GUri* second = g_uri_parse(b, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr);
+    const bool same = first && second && g_ascii_strcasecmp(g_uri_get_scheme(first), g_uri_get_scheme(second)) == 0 &&
+                      g_ascii_strcasecmp(g_uri_get_host(first) ?: "", g_uri_get_host(second) ?: "") == 0 &&
+                      g_uri_get_port(first) == g_uri_get_port(second) &&
+                      g_strcmp0(g_uri_get_path(first), g_uri_get_path(second)) == 0 &&
+                      g_strcmp0(g_uri_get_query(first), g_uri_get_query(second)) == 0;
+    if (first) g_uri_unref(first);
+    if (second) g_uri_unref(second);
+    return same;
+}
+
 static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
 {
     auto& state = state_of(view);
@@ -125,7 +142,7 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* faili
     // HTTP error page is a load that worked.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         error->domain == WEBKIT_POLICY_ERROR || state.fallbackHtml.empty() ||
-        g_strcmp0(failing_uri, state.fallbackAddress.c_str()) != 0)
+        !same_address(failing_uri, state.fallbackAddress.c_str()))
         return FALSE;
     webkit_web_view_load_alternate_html(view, state.fallbackHtml.c_str(), failing_uri, failing_uri);
     return TRUE;

@@ -41,12 +41,14 @@ protected:
 TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
 {
     const std::string megabyte(1 << 20, 'x');
+    const std::string quarter(200 * 1024, 'q');
     const struct {
         const char* name;
         const char* script;  // sets citylng in the page
         std::string shown;
     } cases[] = {
         {"a megabyte", "citylng.value = 'x'.repeat(1 << 20)", megabyte},
+        {"200 KiB", "citylng.value = 'q'.repeat(200 * 1024)", quarter},
         // A text area hands CR LF over as LF.
         {"line breaks and controls", "citylng.value = 'a\\r\\nb\\u0001\\u007f\\tc'", "a\nb\x01\x7f\tc"},
         {"outside the BMP", "citylng.value = '😀𝄞'", "😀𝄞"},
@@ -62,7 +64,9 @@ TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
         EXPECT_TRUE(Text(Form1->Edit_citylng) == c.shown) << Text(Form1->Edit_citylng).size() << " bytes shown";
         toolkit::Click(GTK_WIDGET(Form1->Button4));
         EXPECT_TRUE(Text(Form1->Edit_copystr) == c.shown + ",39.9") << Text(Form1->Edit_copystr).size() << " bytes";
-        if (c.shown.size() < 100000) EXPECT_EQ(ReadClipboard(), c.shown + ",39.9");
+        // GTK 4.8 stalls on X11's incremental transfers (over 256 KiB), so
+        // other programs get the text whole only below that.
+        if (c.shown.size() < 256 * 1024) EXPECT_TRUE(ReadClipboard() == c.shown + ",39.9");
     }
     EXPECT_TRUE(errors.empty());
 }

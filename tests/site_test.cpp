@@ -1,0 +1,496 @@
+// The shipped map page in the real web view of the real window, driven
+// through the program: opening it (and what it falls back to), picking a
+// point with the pointer, dragging the marker, the coordinate systems and
+// the search box.
+#include "BuildConfig.h"
+#include "Desktop.h"
+#include "FormFixture.h"
+#include "bridge/Site.h"
+
+#include "X11.h"
+#undef Status  // Xlib's, not the fixture server's
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <regex>
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kShippedTitle = "地图选点";
+
+bool IsCoordinateText(const std::string& text) { return std::regex_match(text, std::regex(R"(-?\d{1,3}\.\d{6})")); }
+
+// Checks `condition` every 50 ms, so polling the page does not flood it.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] {
+        if (condition()) return true;
+        Pump(50ms);
+        return false;
+    }, timeout);
+}
+
+// Root-window position of a point of `widget`, for pointer gestures.
+std::pair<int, int> RootPoint(GtkWidget* widget, double x, double y)
+{
+    GtkNative* native = gtk_widget_get_native(widget);
+    graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
+    EXPECT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out));
+    double dx = 0, dy = 0;
+    gtk_native_get_surface_transform(native, &dx, &dy);
+    GdkSurface* surface = gtk_native_get_surface(native);
+    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+    Window child;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), int(out.x + dx),
+                          int(out.y + dy), &rootX, &rootY, &child);
+    return {rootX, rootY};
+}
+
+// A loopback port that nothing listens on.
+unsigned ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class SiteTest : public FormFixture {
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        resourceHandler_ = g_signal_connect(
+            Form1->WebBrowser1, "resource-load-started",
+            G_CALLBACK(+[](WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+                static_cast<std::vector<std::string>*>(data)->emplace_back(webkit_web_resource_get_uri(resource));
+            }),
+            &resources);
+    }
+
+    void TearDown() override
+    {
+        if (Form1) g_signal_handler_disconnect(Form1->WebBrowser1, resourceHandler_);
+        FormFixture::TearDown();
+        bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
+    }
+
+    std::string Uri() const
+    {
+        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Form1->WebBrowser1));
+        return uri ? uri : "";
+    }
+    bool Loading() const { return webkit_web_view_is_loading(WEBKIT_WEB_VIEW(Form1->WebBrowser1)); }
+
+    // Opens the map as the button does and waits until a document other
+    // than the blank one has finished loading at the map page address.
+    void OpenMap()
+    {
+        toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+        ASSERT_TRUE(Eventually([&] {
+            return Uri() == bridge::MapPageAddress() && !Loading() && EvalInPage("document.readyState") == "complete";
+        }, 30s)) << "map page not loaded; at " << Uri();
+    }
+
+    void OpenShippedMap()
+    {
+        OpenMap();
+        ASSERT_EQ(EvalInPage("document.title"), kShippedTitle);
+        ASSERT_TRUE(Eventually([&] { return EvalInPage("window.__mapReady === true") == "true"; }, 30s))
+            << "the world was never drawn";
+    }
+
+    // Where a point of the world is in the web view, in its own pixels.
+    std::pair<double, double> PointOf(double lat, double lng)
+    {
+        const std::string xy =
+            EvalInPage("(p => p.x + ',' + p.y)(__map.latLngToContainerPoint([" + std::to_string(lat) + ',' +
+                       std::to_string(lng) + "]))");
+        const auto comma = xy.find(',');
+        return {std::stod(xy.substr(0, comma)), std::stod(xy.substr(comma + 1))};
+    }
+
+    std::string PageValue(const char* id) { return EvalInPage(std::string("document.getElementById('") + id + "').value"); }
+
+    // The boxes once the program's own readout shows what the page shows.
+    bool BoxesShowPageValues()
+    {
+        const std::string lng = PageValue("citylng"), lat = PageValue("citylat");
+        return IsCoordinateText(lng) && IsCoordinateText(lat) && Text(Form1->Edit_citylng) == lng &&
+               Text(Form1->Edit_citylat) == lat;
+    }
+
+    // The boxes as numbers; NaN when a box holds no number.
+    double BoxLng() const { return ToNumber(TextOf(Form1->Edit_citylng)); }
+    double BoxLat() const { return ToNumber(TextOf(Form1->Edit_citylat)); }
+    static double ToNumber(const std::string& text) { return IsCoordinateText(text) ? std::stod(text) : NAN; }
+
+    // A root-window screenshot for people to look at, when a directory is given.
+    void Screenshot(const std::string& name)
+    {
+        const char* directory = std::getenv("TALVOREN_SCREENSHOT_DIR");
+        if (!directory || !*directory) return;
+        std::filesystem::create_directories(directory);
+        Pump(300ms);
+        const std::string file = (std::filesystem::path(directory) / name).string();
+        EXPECT_EQ(RunWhilePumping({"import", "-window", "root", file}), 0) << file;
+    }
+
+    std::vector<std::string> resources;  // every resource the view started to load
+
+private:
+    gulong resourceHandler_ = 0;
+};
+
+// ---- opening the map -------------------------------------------------------
+
+TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
+{
+    ASSERT_EQ(bridge::MapPageAddress(), std::string(TALVOREN_WEB_SCHEME) + "://" +
+                                            bridge::BareDomain(TALVOREN_WEB_HOST) + "/YingYong/Pelorique/api.asp");
+    OpenShippedMap();
+    EXPECT_EQ(Uri(), bridge::MapPageAddress());
+    EXPECT_EQ(EvalInPage("location.href"), bridge::MapPageAddress());
+    EXPECT_EQ(EvalInPage("typeof window.__map.getZoom"), "function");
+    Screenshot("world-map.png");
+
+    // The tile probe goes out after "load"; give it time to be asked for.
+    Pump(1500ms);
+    ASSERT_FALSE(resources.empty());
+    for (const auto& uri : resources) {
+        const bool allowed = uri == bridge::MapPageAddress() || uri == "about:blank" || uri.rfind("data:", 0) == 0 ||
+                             uri.rfind("https://tile.openstreetmap.org/", 0) == 0;
+        EXPECT_TRUE(allowed) << "left the machine: " << uri;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A loopback HTTPS server whose certificate nobody trusts, with a page of
+// its own at every path.
+class UntrustedServer {
+public:
+    UntrustedServer()
+    {
+        char pattern[] = "/tmp/talvoren-tls-XXXXXX";
+        directory_ = mkdtemp(pattern);
+        const std::string cert = directory_ + "/cert.pem", key = directory_ + "/key.pem";
+        const int made = RunWhilePumping({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                          "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                                          "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                                          "subjectAltName=IP:127.0.0.1"});
+        EXPECT_EQ(made, 0) << "openssl could not make a certificate";
+        GError* error = nullptr;
+        GTlsCertificate* certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
+        if (!certificate) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+            return;
+        }
+        server_ = soup_server_new("tls-certificate", certificate, nullptr);
+        g_object_unref(certificate);
+        soup_server_add_handler(server_, nullptr, [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                                                     gpointer) {
+            static const char kBody[] = "<!doctype html><title>untrusted</title>";
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, kBody, sizeof kBody - 1);
+        }, nullptr, nullptr);
+        auto* address = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        if (!soup_server_listen(server_, address, SOUP_SERVER_LISTEN_HTTPS, &error)) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        }
+        g_object_unref(address);
+        GSList* uris = soup_server_get_uris(server_);
+        if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+    }
+    ~UntrustedServer()
+    {
+        if (server_) {
+            soup_server_disconnect(server_);
+            g_object_unref(server_);
+        }
+        std::filesystem::remove_all(directory_);
+    }
+    UntrustedServer(const UntrustedServer&) = delete;
+    UntrustedServer& operator=(const UntrustedServer&) = delete;
+    unsigned Port() const { return port_; }
+
+private:
+    std::string directory_;
+    SoupServer* server_ = nullptr;
+    unsigned port_ = 0;
+};
+
+TEST_F(SiteTest, EveryHostThatCannotBeLoadedGetsTheShippedPage)
+{
+    UntrustedServer untrusted;
+    ASSERT_NE(untrusted.Port(), 0u);
+    const struct {
+        const char* why;
+        bridge::SiteAddress site;
+    } cases[] = {
+        {"refused", {"http", "www.127.0.0.1:" + std::to_string(ClosedPort())}},
+        {"untrusted certificate", {"https", "www.127.0.0.1:" + std::to_string(untrusted.Port())}},
+        {"no such name, written in capitals", {"https", "www.Orvinta.Example"}},
+        {"no such name, default port written out", {"https", "www.orvinta.example:443"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        bridge::SetSite(c.site);
+        const int before = DocumentsCompleted();
+        toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+        // The blank page, then the map page or what stands in for it.
+        std::string title;
+        const bool shipped = Eventually([&] {
+            if (DocumentsCompleted() < before + 2 || Loading()) return false;
+            if (EvalInPage("document.readyState") != "complete") return false;
+            title = EvalInPage("document.title");
+            return title == kShippedTitle;
+        }, 20s);
+        EXPECT_TRUE(shipped) << "shows '" << title << "' at " << Uri() << " for " << bridge::MapPageAddress();
+        if (shipped) {
+            EXPECT_EQ(EvalInPage("typeof window.__map"), "object");
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SiteTest, AReachableHostsPageIsShownAsItIs)
+{
+    server.Page(bridge::kMapPagePath,
+                "<!doctype html><title>fixture map</title>"
+                "<input id=citylng value='12.500000'><input id=citylat value='-3.250000'>"
+                "<input id=cityName><button id=btn>go</button>");
+    bridge::SetSite({"http", "www." + server.HostPort()});
+    OpenMap();
+    EXPECT_EQ(Uri(), server.Url(bridge::kMapPagePath));
+    EXPECT_EQ(EvalInPage("document.title"), "fixture map");
+    EXPECT_EQ(EvalInPage("typeof window.__map"), "undefined");
+    EXPECT_TRUE(server.WasRequested(bridge::kMapPagePath));
+    // And the program reads that page's values.
+    EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "12.500000"; }, 5s));
+    EXPECT_EQ(Text(Form1->Edit_citylat), "-3.250000");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SiteTest, AnHttpErrorPageIsShownNotTheShippedOne)
+{
+    server.Status(bridge::kMapPagePath, 404);
+    bridge::SetSite({"http", "www." + server.HostPort()});
+    OpenMap();
+    EXPECT_EQ(EvalInPage("document.title"), "status");
+    EXPECT_EQ(EvalInPage("typeof window.__map"), "undefined");
+    Pump(500ms);
+    EXPECT_EQ(EvalInPage("document.title"), "status");  // and not replaced later
+}
+
+// ---- picking a point -------------------------------------------------------
+
+TEST_F(SiteTest, AClickInTheMapShowsItsPointInBothBoxes)
+{
+    OpenShippedMap();
+    // Central Asia: land, and clear of the page's panels in the first view.
+    const auto [x, y] = PointOf(35, 65);
+    ClickWidget(GTK_WIDGET(Form1->WebBrowser1), x, y);
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s))
+        << Text(Form1->Edit_citylng) << " / " << PageValue("citylng");
+    // One pixel at the first zoom is about a third of a degree.
+    EXPECT_NEAR(BoxLng(), 65, 1);
+    EXPECT_NEAR(BoxLat(), 35, 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SiteTest, DraggingTheMarkerMovesThePoint)
+{
+    OpenShippedMap();
+    const auto [x, y] = PointOf(20, 20);  // Chad
+    ClickWidget(GTK_WIDGET(Form1->WebBrowser1), x, y);
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s));
+    const double lng0 = BoxLng(), lat0 = BoxLat();
+
+    // Grab the pin by its head (its tip is the point), move it right.
+    const auto [rootX, rootY] = RootPoint(GTK_WIDGET(Form1->WebBrowser1), x, y - 22);
+    constexpr int kRight = 120;
+    auto at = [&](int dx) { return std::vector<std::string>{std::to_string(rootX + dx), std::to_string(rootY)}; };
+    std::vector<std::string> argv{"xdotool", "mousemove", "--sync", at(0)[0], at(0)[1], "sleep", "0.2", "mousedown", "1"};
+    for (int dx = 10; dx <= kRight; dx += 10) {
+        argv.insert(argv.end(), {"sleep", "0.05", "mousemove", "--sync", at(dx)[0], at(dx)[1]});
+    }
+    argv.insert(argv.end(), {"sleep", "0.2", "mouseup", "1"});
+    ASSERT_EQ(RunWhilePumping(argv), 0);
+
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues() && BoxLng() > lng0 + 1; }, 3s))
+        << "longitude stayed " << Text(Form1->Edit_citylng) << " (was " << lng0 << ")";
+    // 120 px at zoom 2 (1024 px for 360°) is about 42°; the latitude stays.
+    EXPECT_NEAR(BoxLng() - lng0, kRight * 360.0 / 1024, 3);
+    EXPECT_NEAR(BoxLat(), lat0, 1);
+    EXPECT_EQ(EvalInPage("document.getElementById('place').textContent"), "");
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- coordinate systems ------------------------------------------------------
+
+// Published datum pairs: gcoord's documented WGS-84 -> BD-09 example and
+// its GCJ-02 -> WGS-84 example read backwards; BD-09 from GCJ-02 by the
+// published formula; GCJ-02 leaves points outside China alone.
+struct Reference {
+    const char* where;
+    double lng, lat;  // WGS-84
+    const char* system;
+    double wantLng, wantLat;
+};
+
+std::pair<double, double> BdFromGcj(double x, double y)
+{
+    const double xPi = std::numbers::pi * 3000.0 / 180.0;
+    const double z = std::sqrt(x * x + y * y) + 0.00002 * std::sin(y * xPi);
+    const double t = std::atan2(y, x) + 0.000003 * std::cos(x * xPi);
+    return {z * std::cos(t) + 0.0065, z * std::sin(t) + 0.006};
+}
+
+TEST_F(SiteTest, TheChosenSystemConvertsThePickedPoint)
+{
+    const auto bd = BdFromGcj(123, 45);
+    const Reference references[] = {
+        {"Tiananmen", 116.403988, 39.914266, "WGS84", 116.403988, 39.914266},
+        {"Tiananmen", 116.403988, 39.914266, "BD09", 116.41661560068297, 39.92196580126834},
+        {"Heilongjiang", 122.99395597, 44.99804071, "GCJ02", 123, 45},
+        {"Heilongjiang", 122.99395597, 44.99804071, "BD09", bd.first, bd.second},
+        {"Paris", 2.3488, 48.8534, "GCJ02", 2.3488, 48.8534},
+        {"New York", -74.006, 40.7143, "GCJ02", -74.006, 40.7143},
+    };
+    OpenShippedMap();
+    for (const auto& r : references) {
+        SCOPED_TRACE(std::string(r.where) + " " + r.system);
+        char script[256];
+        std::snprintf(script, sizeof script, "__map.fire('click', {latlng: {lat: %.8f, lng: %.8f}}); 'ok'", r.lat,
+                      r.lng);
+        ASSERT_EQ(EvalInPage(script), "ok");
+        ASSERT_EQ(EvalInPage(std::string("(s => { s.value = '") + r.system +
+                             "'; s.dispatchEvent(new Event('change')); return s.value; })"
+                             "(document.getElementById('crs'))"),
+                  r.system);
+        const std::string lng = PageValue("citylng"), lat = PageValue("citylat");
+        ASSERT_TRUE(IsCoordinateText(lng) && IsCoordinateText(lat)) << lng << "," << lat;
+        EXPECT_NEAR(std::stod(lng), r.wantLng, 1e-5);
+        EXPECT_NEAR(std::stod(lat), r.wantLat, 1e-5);
+        ReadOnce();
+        EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+        EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+    }
+    // Back to WGS-84 the page shows the point itself again.
+    EvalInPage("(s => { s.value = 'WGS84'; s.dispatchEvent(new Event('change')); })(document.getElementById('crs'))");
+    EXPECT_EQ(PageValue("citylng"), "-74.006000");
+    EXPECT_EQ(PageValue("citylat"), "40.714300");
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---- searching through the program -----------------------------------------
+
+class SearchTest : public SiteTest {
+protected:
+    void SetUp() override
+    {
+        SiteTest::SetUp();
+        OpenShippedMap();
+        // Every finished search, as the page reports it.
+        EvalInPage("window.__done = []; addEventListener('search-done', e => __done.push(e.detail)); 0");
+    }
+    void Search(const std::string& name)
+    {
+        gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), name.c_str());
+        toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    }
+    int SearchesDone() { return std::stoi(EvalInPage("__done.length")); }
+};
+
+struct Place {
+    const char* name;
+    double lng, lat;
+};
+
+TEST_F(SearchTest, PlaceNamesMoveThePointToThePlace)
+{
+    const Place places[] = {
+        {"北京", 116.40, 39.90}, {"上海", 121.47, 31.23}, {"Paris", 2.35, 48.85},
+        {"New York", -74.01, 40.71}, {"广州市", 113.26, 23.13},
+    };
+    bool shot = false;
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        Search(place.name);
+        // The first search unpacks the gazetteer; the boxes follow within a tick.
+        EXPECT_TRUE(Eventually([&] {
+            return std::abs(BoxLng() - place.lng) <= 0.05 && std::abs(BoxLat() - place.lat) <= 0.05;
+        }, 8s)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+        EXPECT_EQ(EvalInPage("document.getElementById('cityName').value"), place.name);
+        EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "true");
+        if (!shot) {
+            // Let the fly-to end before taking the picture.
+            Eventually([&] { return EvalInPage("__map.getZoom()") == "10"; }, 5s);
+            Screenshot("search-beijing.png");
+            shot = true;
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
+{
+    Search("北京");
+    ASSERT_TRUE(Eventually([&] { return std::abs(BoxLng() - 116.40) <= 0.05; }, 8s));
+    const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+
+    Search("Xqzvvy不存在");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 2; }, 15s));
+    EXPECT_EQ(EvalInPage("__done[1].found"), "false");
+    EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "false");
+    EXPECT_EQ(EvalInPage("document.getElementById('msg').textContent"), "未找到");
+    Pump(1500ms);  // more than a readout tick
+    EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+    EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+    EXPECT_EQ(PageValue("citylng"), lng);
+    EXPECT_EQ(PageValue("citylat"), lat);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(SearchTest, AnEmptyNameChangesNothing)
+{
+    // Before any point and after one.
+    for (bool withPoint : {false, true}) {
+        SCOPED_TRACE(withPoint ? "with a point" : "without a point");
+        if (withPoint) {
+            EvalInPage("__map.fire('click', {latlng: {lat: 10, lng: 20}}); 0");
+            ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s));
+        }
+        const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+        const std::string view = EvalInPage("__map.getCenter().toString() + __map.getZoom()");
+        Search("");
+        Pump(1500ms);
+        EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+        EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+        EXPECT_EQ(PageValue("citylng"), lng);
+        EXPECT_EQ(EvalInPage("__map.getCenter().toString() + __map.getZoom()"), view);
+        EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "true");
+        EXPECT_EQ(SearchesDone(), 0);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
