@@ -304,8 +304,13 @@ void CompareCalls()
             WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, "talvoren", nullptr,
             nullptr));
     // The script joins documents loaded from now on.
-    LoadAndWait([] { Form1->Browser().Navigate(bridge::MapPageAddress()); });
-    WaitUntil([] { return EvalInPage("String(window.__mapReady === true)") == "true"; }, 60);
+    const bool tiny = EnvInt("BENCH_CALLS_TINY", 0) != 0;
+    if (tiny) Form1->Browser().Navigate("about:blank");
+    LoadAndWait([tiny] {
+        Form1->Browser().Navigate(tiny ? "data:text/html,<input id=citylng><input id=citylat>"
+                                       : bridge::MapPageAddress());
+    });
+    if (!tiny) WaitUntil([] { return EvalInPage("String(window.__mapReady === true)") == "true"; }, 60);
     g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
     int frames = 0;
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(Form1->Window()));
@@ -372,12 +377,17 @@ return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];
              webkit_web_view_evaluate_javascript(view, "1", -1, "talvoren", nullptr, nullptr, finishEval, done);
          }},
     };
+    const char* only = std::getenv("BENCH_CALL_VARIANTS");  // comma-separated names, "none" always runs
+    std::vector<Variant> chosen;
+    for (const auto& v : variants)
+        if (!only || std::string(v.name) == "none" || (std::string(",") + only + ",").find(std::string(",") + v.name + ",") != std::string::npos)
+            chosen.push_back(v);
     const pid_t self = getpid();
     const int rounds = EnvInt("BENCH_CALL_ROUNDS", 2);
     std::map<std::string, std::map<std::string, double>> byVariant;
     std::map<std::string, int> framesOf;
     for (int round = 0; round < rounds; ++round)
-        for (const auto& variant : variants) {
+        for (const auto& variant : chosen) {
             Pump(2);
             const auto before = bench::ThreadCpu(self);
             const int framesBefore = frames;
@@ -401,7 +411,7 @@ return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];
     g_signal_handler_disconnect(clock, painted);
     const double n = static_cast<double>(calls) * rounds;
     const auto& none = byVariant["none"];
-    for (const auto& variant : variants) {
+    for (const auto& variant : chosen) {
         double total = 0;
         std::string parts;
         for (const auto& [name, s] : byVariant[variant.name]) {

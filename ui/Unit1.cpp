@@ -20,7 +20,8 @@ void SetTextIfChanged(TalvorenEdit* edit, const std::string& text)
     // Straight into the box's buffer: typing rules (one line, at most 64 KiB)
     // must not change what the page or the program put there.
     if (TextOf(edit) != text)
-        gtk_entry_buffer_set_text(gtk_entry_get_buffer(GTK_ENTRY(edit)), text.c_str(), static_cast<int>(text.size()));
+        gtk_entry_buffer_set_text(gtk_entry_get_buffer(GTK_ENTRY(edit)), text.c_str(),
+                                  static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()))));
 }
 
 namespace {
