@@ -46,7 +46,7 @@ button.click();
 return null;
 )js";
 
-std::exception_ptr Error(std::string text) { return std::make_exception_ptr(EBrowserError(std::move(text))); }
+std::exception_ptr Error(const std::string& text) { return std::make_exception_ptr(EBrowserError(text)); }
 
 std::string Quoted(const std::string& id) { return "“" + id + "”"; }
 
@@ -73,6 +73,18 @@ void CallOnDocument(const Browser& browser, std::string_view script, GVariant* a
     browser.Call(script, arguments, cancellable, std::move(reply), std::move(failed));
 }
 
+// The reply of a script that returns null when it did its work and
+// {error: detail} when it could not.
+Browser::Reply Outcome(Done done, std::exception_ptr (*failure)(const std::string& detail))
+{
+    return [done, failure](JsValue result) {
+        if (jsc_value_is_object(result.get()) && result.Has("error"))
+            done(failure(result.Property("error").ToUtf8()));
+        else
+            done(nullptr);
+    };
+}
+
 ValueRead ToText(const JsValue& entry, const char* id)
 {
     if (entry.Has("missing")) return {std::nullopt, MissingElement(entry.Property("missing").ToUtf8())};
@@ -87,15 +99,7 @@ ValueRead ToText(const JsValue& entry, const char* id)
 
 void FitPageBody(const Browser& browser, Done done)
 {
-    CallOnDocument(
-        browser, kFitBodyScript, Arguments({}), nullptr,
-        [done](JsValue result) {
-            if (jsc_value_is_object(result.get()) && result.Has("error"))
-                done(Error(result.Property("error").ToUtf8()));
-            else
-                done(nullptr);
-        },
-        done);
+    CallOnDocument(browser, kFitBodyScript, Arguments({}), nullptr, Outcome(done, Error), done);
 }
 
 void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::function<void(CoordinateReadout)> done)
@@ -118,14 +122,7 @@ void SubmitSearch(const Browser& browser, const std::string& placeName, Done don
     CallOnDocument(
         browser, kSearchScript,
         Arguments({{"nameId", kPlaceNameId}, {"buttonId", kSearchButtonId}, {"placeName", placeName.c_str()}}),
-        nullptr,
-        [done](JsValue result) {
-            if (jsc_value_is_object(result.get()) && result.Has("error"))
-                done(MissingElement(result.Property("error").ToUtf8()));
-            else
-                done(nullptr);
-        },
-        done);
+        nullptr, Outcome(done, MissingElement), done);
 }
 
 }  // namespace bridge
