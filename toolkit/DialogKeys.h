@@ -12,7 +12,8 @@
 //
 // TalvorenEdit is the edit box of such a window. Its "key-press" signal
 // (guint32 character) is raised for every key that produces a character,
-// Backspace and Enter included; other keys raise none.
+// Backspace and Enter included; other keys raise none. Its text has no
+// length cap (see EditBuffer.h).
 #pragma once
 
 #include <gtk/gtk.h>
