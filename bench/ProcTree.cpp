@@ -120,11 +120,23 @@ std::map<std::string, double> ThreadCpu(pid_t root)
                 std::string field[13];
                 for (int i = 0; i < 13; ++i) rest >> field[i];
                 static const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-                byName[process.name + "/" + line.substr(open + 1, close - open - 1)] +=
+                byName[std::to_string(pid) + ":" + process.name + "/" + line.substr(open + 1, close - open - 1)] +=
                     (std::atof(field[11].c_str()) + std::atof(field[12].c_str())) / tick;
             }
             closedir(dir);
         }
+    }
+    return byName;
+}
+
+std::map<std::string, double> ThreadDelta(const std::map<std::string, double>& before,
+                                          const std::map<std::string, double>& after)
+{
+    std::map<std::string, double> byName;
+    for (const auto& [key, seconds] : after) {
+        const auto was = before.find(key);
+        const std::string name = key.substr(key.find(':') + 1);
+        byName[name] += seconds - (was == before.end() ? 0.0 : was->second);
     }
     return byName;
 }

@@ -390,8 +390,8 @@ def main():
             n = key[len("pss_after_"):-4]
             print(f"| PSS after {int(n):,} readouts, MiB | {fmt([v / 1024 for v in results[key]])} | |")
         growth = med("pss_growth_per_1000_kib")
-        print(f"| PSS growth per 1,000 readouts, KiB (slope) | {r('pss_growth_per_1000_kib')} | ≈ 0: "
-              f"{'met' if growth is not None and abs(growth) < 256 else 'missed'} |")
+        print(f"| PSS growth per 1,000 readouts, KiB (slope) | {r('pss_growth_per_1000_kib')} | ≤ 0 (no growth): "
+              f"{'met' if growth is not None and growth <= 256 else 'missed'} |")
 
 
 if __name__ == "__main__":

@@ -223,10 +223,8 @@ void MeasureTickCost()
             const auto threadsBefore = bench::ThreadCpu(self);
             Pump(seconds);
             const auto after = bench::SampleTree(self, false);
-            for (const auto& [name, s] : bench::ThreadCpu(self)) {
-                const auto was = threadsBefore.find(name);
-                (poll ? pollThreads : idleThreads)[name] += s - (was == threadsBefore.end() ? 0.0 : was->second);
-            }
+            for (const auto& [name, s] : bench::ThreadDelta(threadsBefore, bench::ThreadCpu(self)))
+                (poll ? pollThreads : idleThreads)[name] += s;
             double cpu = 0;
             for (const auto& [name, s] : bench::CpuByName(before, after)) {
                 cpu += s;
@@ -403,10 +401,8 @@ return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];
                 }
             }
             framesOf[variant.name] += frames - framesBefore;
-            for (const auto& [name, s] : bench::ThreadCpu(self)) {
-                const auto was = before.find(name);
-                byVariant[variant.name][name] += s - (was == before.end() ? 0.0 : was->second);
-            }
+            for (const auto& [name, s] : bench::ThreadDelta(before, bench::ThreadCpu(self)))
+                byVariant[variant.name][name] += s;
         }
     g_signal_handler_disconnect(clock, painted);
     const double n = static_cast<double>(calls) * rounds;
@@ -452,14 +448,13 @@ int main(int argc, char** argv)
     WaitUntil([] { return gtk_widget_get_mapped(GTK_WIDGET(Form1->Window())); }, 10);
 
     testing_support::FixtureServer server;
-    if (wants("latency")) MeasureLatency(server);
-    if (wants("ticks") || wants("memory")) OpenMap(server, argv[1]);
+    // The map first: the first page of a fresh view needs no process swap,
+    // so no old web process exits inside a measured window.
+    if (wants("ticks") || wants("memory") || wants("calls")) OpenMap(server, argv[1]);
     if (wants("ticks")) MeasureTickCost();
     if (wants("memory")) MeasureMemory();
-    if (wants("calls")) {
-        if (!wants("ticks") && !wants("memory")) OpenMap(server, argv[1]);
-        CompareCalls();
-    }
+    if (wants("calls")) CompareCalls();
+    if (wants("latency")) MeasureLatency(server);
     std::fflush(stdout);
     delete Form1;
     Form1 = nullptr;
