@@ -66,7 +66,9 @@ TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
         EXPECT_TRUE(Text(Form1->Edit_copystr) == c.shown + ",39.9") << Text(Form1->Edit_copystr).size() << " bytes";
         // GTK 4.8 stalls on X11's incremental transfers (over 256 KiB), so
         // other programs get the text whole only below that.
-        if (c.shown.size() < 256 * 1024) EXPECT_TRUE(ReadClipboard() == c.shown + ",39.9");
+        if (c.shown.size() < 256 * 1024) {
+            EXPECT_TRUE(ReadClipboard() == c.shown + ",39.9");
+        }
     }
     EXPECT_TRUE(errors.empty());
 }
