@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
+#include "toolkit/WindowPlacement.h"
 
 #include <memory>
 
@@ -17,6 +18,7 @@ void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
     gtk_button_set_label(button, spec.button.c_str());
     gtk_image_set_from_icon_name(GTK_IMAGE(gtk_builder_get_object(builder.get(), "icon")), spec.iconName);
     if (owner) gtk_window_set_transient_for(box, owner);
+    CenterOnScreenWhenMapped(box);
 
     auto loop = std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)>(g_main_loop_new(nullptr, FALSE),
                                                                           g_main_loop_unref);
