@@ -156,7 +156,15 @@ static void talvoren_dock_layout_get_property(GObject* object, guint id, GValue*
 
 static int scaled(double scale, int value) { return static_cast<int>(std::lround(value * scale)); }
 
-static bool is_backdrop(GtkWidget* child) { return g_object_get_data(G_OBJECT(child), "talvoren-backdrop") != nullptr; }
+// Parts of a group box behind the children: the frame line, then the caption.
+enum BackdropPart { NOT_BACKDROP, BACKDROP_FRAME, BACKDROP_CAPTION };
+
+static BackdropPart backdrop_part(GtkWidget* child)
+{
+    return static_cast<BackdropPart>(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(child), "talvoren-backdrop")));
+}
+
+static bool is_backdrop(GtkWidget* child) { return backdrop_part(child) != NOT_BACKDROP; }
 
 static void talvoren_dock_layout_measure(GtkLayoutManager* manager, GtkWidget* widget, GtkOrientation orientation,
                                          int, int* minimum, int* natural, int* minimum_baseline,
@@ -182,6 +190,19 @@ static void place(GtkWidget* child, int x, int y, int width, int height)
     gtk_widget_allocate(child, std::max(width, 0), std::max(height, 0), -1, at);
 }
 
+// A group box: the caption at the top left, the frame line through its middle.
+static void place_backdrop(GtkWidget* part, double scale, int width, int height)
+{
+    GtkWidget* caption = backdrop_part(part) == BACKDROP_CAPTION ? part : gtk_widget_get_next_sibling(part);
+    int captionWidth = 0, captionHeight = 0;
+    gtk_widget_measure(caption, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &captionWidth, nullptr, nullptr);
+    gtk_widget_measure(caption, GTK_ORIENTATION_VERTICAL, -1, nullptr, &captionHeight, nullptr, nullptr);
+    if (part == caption)
+        place(part, scaled(scale, 6), 0, captionWidth, captionHeight);
+    else
+        place(part, 0, captionHeight / 2, width, height - captionHeight / 2);
+}
+
 static void talvoren_dock_layout_allocate(GtkLayoutManager* manager, GtkWidget* widget, int width, int height, int)
 {
     auto* self = TALVOREN_DOCK_LAYOUT(manager);
@@ -199,7 +220,7 @@ static void talvoren_dock_layout_allocate(GtkLayoutManager* manager, GtkWidget* 
              child = gtk_widget_get_next_sibling(child)) {
             if (!gtk_widget_should_layout(child)) continue;
             if (is_backdrop(child)) {
-                if (pass == TALVOREN_ALIGN_NONE) place(child, 0, 0, width, height);
+                if (pass == TALVOREN_ALIGN_NONE) place_backdrop(child, scale, width, height);
                 continue;
             }
             auto* c = dock_child(child);
@@ -261,7 +282,9 @@ static void talvoren_dock_layout_init(TalvorenDockLayout*) {}
 
 struct _TalvorenControl {
     GtkWidget parent_instance;
-    GtkWidget* frame;  // group-box frame behind the children, when captioned
+    // A group box's frame line and its caption, drawn behind the children.
+    GtkWidget* frame;
+    GtkWidget* caption;
 };
 
 G_DEFINE_FINAL_TYPE(TalvorenControl, talvoren_control, GTK_TYPE_WIDGET)
@@ -271,12 +294,19 @@ enum { CONTROL_PROP_0, CONTROL_PROP_CAPTION, CONTROL_N_PROPS };
 static void talvoren_control_set_caption(TalvorenControl* self, const char* caption)
 {
     if (!self->frame) {
-        self->frame = gtk_frame_new(nullptr);
-        g_object_set_data(G_OBJECT(self->frame), "talvoren-backdrop", GINT_TO_POINTER(1));
+        self->frame = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        self->caption = gtk_label_new(nullptr);
+        gtk_widget_add_css_class(self->frame, "frame-line");
+        gtk_widget_add_css_class(self->caption, "caption");
+        g_object_set_data(G_OBJECT(self->frame), "talvoren-backdrop", GINT_TO_POINTER(BACKDROP_FRAME));
+        g_object_set_data(G_OBJECT(self->caption), "talvoren-backdrop", GINT_TO_POINTER(BACKDROP_CAPTION));
+        // First among the children, so drawn below them; the caption over the line.
+        gtk_widget_insert_after(self->caption, GTK_WIDGET(self), nullptr);
+        gtk_widget_insert_after(self->frame, GTK_WIDGET(self), nullptr);
         gtk_widget_set_can_target(self->frame, FALSE);
-        gtk_widget_insert_after(self->frame, GTK_WIDGET(self), nullptr);  // first child: drawn below the rest
+        gtk_widget_set_can_target(self->caption, FALSE);
     }
-    gtk_frame_set_label(GTK_FRAME(self->frame), caption && *caption ? caption : nullptr);
+    gtk_label_set_text(GTK_LABEL(self->caption), caption ? caption : "");
 }
 
 static void talvoren_control_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec)
@@ -291,7 +321,7 @@ static void talvoren_control_get_property(GObject* object, guint id, GValue* val
 {
     auto* self = TALVOREN_CONTROL(object);
     if (id == CONTROL_PROP_CAPTION)
-        g_value_set_string(value, self->frame ? gtk_frame_get_label(GTK_FRAME(self->frame)) : nullptr);
+        g_value_set_string(value, self->caption ? gtk_label_get_text(GTK_LABEL(self->caption)) : nullptr);
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -299,7 +329,7 @@ static void talvoren_control_get_property(GObject* object, guint id, GValue* val
 static void talvoren_control_dispose(GObject* object)
 {
     auto* self = TALVOREN_CONTROL(object);
-    self->frame = nullptr;
+    self->frame = self->caption = nullptr;
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(self))) gtk_widget_unparent(child);
     G_OBJECT_CLASS(talvoren_control_parent_class)->dispose(object);
 }
