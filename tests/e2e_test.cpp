@@ -2,22 +2,19 @@
 // own, its window found by name, clicked with the X pointer; its clipboard,
 // the browser it hands pages to, its exit status and its single instance.
 #include "Desktop.h"
+#include "Program.h"
 #include "Pump.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 // After gtest: Xlib's macros would rename parts of it.
 #include "X11.h"
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 using namespace testing_support;
@@ -26,15 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTitle = "Orvinta1.0";
-constexpr const char* kWindowName = "^Orvinta1\\.0$";  // for xdotool
-constexpr int kWindowWidth = 699, kWindowHeight = 666;
-
 // Centres of the controls in window coordinates: TabSheet1's client area
 // starts at (4, 27); GroupBox2 is 521 below it; Panel1 is at (0, 606).
-struct Point {
-    int x, y;
-};
 constexpr Point kLoadMap{4 + 26 + 37, 27 + 521 + 20 + 12};
 constexpr Point kCopy{4 + 311 + 56, 27 + 521 + 20 + 12};
 constexpr Point kPlaceName{4 + 447 + 60, 27 + 521 + 22 + 10};
@@ -43,208 +33,6 @@ constexpr Point kExit{603 + 37, 606 + 10 + 12};
 // The web view: GroupBox1 insets it by (2, 14).
 constexpr Point kMapOrigin{4 + 2, 27 + 14};
 constexpr int kMapWidth = 687, kMapHeight = 505;
-
-// HOME and the XDG directories of one test, so the program's instance
-// guard and its idea of the default browser are the test's alone.
-class Session {
-public:
-    Session()
-    {
-        char pattern[] = "/tmp/talvoren-e2e-XXXXXX";
-        root = mkdtemp(pattern);
-        for (const char* sub : {"home", "runtime", "config", "data/applications", "cache", "state"})
-            fs::create_directories(root / sub);
-        chmod((root / "runtime").c_str(), 0700);
-    }
-    ~Session()
-    {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-
-    std::vector<std::string> Environment() const
-    {
-        char** env = g_get_environ();
-        const std::pair<const char*, fs::path> dirs[] = {
-            {"HOME", root / "home"},          {"XDG_RUNTIME_DIR", root / "runtime"}, {"XDG_CONFIG_HOME", root / "config"},
-            {"XDG_DATA_HOME", root / "data"}, {"XDG_CACHE_HOME", root / "cache"},    {"XDG_STATE_HOME", root / "state"},
-        };
-        for (const auto& [name, dir] : dirs) env = g_environ_setenv(env, name, dir.c_str(), TRUE);
-        std::vector<std::string> out;
-        for (char** e = env; *e; ++e) out.emplace_back(*e);
-        g_strfreev(env);
-        return out;
-    }
-
-    fs::path root;
-};
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
-
-// The shown top-level windows titled as the program's main window, with
-// the process each belongs to. Read under an error trap: a window may
-// vanish while it is looked at.
-struct ShownWindow {
-    Window id;
-    long pid;
-};
-std::vector<ShownWindow> ShownWindows()
-{
-    GdkDisplay* gdkDisplay = gdk_display_get_default();
-    Display* display = gdk_x11_display_get_xdisplay(gdkDisplay);
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom netPid = XInternAtom(display, "_NET_WM_PID", False);
-    auto property = [&](Window window, Atom name, Atom type) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::string value;
-        if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actual, &format, &count, &after, &data) ==
-                Success &&
-            data) {
-            if (actual == XA_CARDINAL && format == 32 && count == 1)
-                value = std::to_string(*reinterpret_cast<long*>(data));
-            else if (format == 8)
-                value.assign(reinterpret_cast<char*>(data), count);
-        }
-        if (data) XFree(data);
-        return value;
-    };
-    std::vector<ShownWindow> found;
-    gdk_x11_display_error_trap_push(gdkDisplay);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-                continue;
-            if (property(children[i], netName, utf8) != kTitle) continue;
-            const std::string pid = property(children[i], netPid, XA_CARDINAL);
-            found.push_back({children[i], pid.empty() ? -1 : std::stol(pid)});
-        }
-        if (children) XFree(children);
-    }
-    gdk_x11_display_error_trap_pop_ignored(gdkDisplay);
-    return found;
-}
-
-size_t WindowCount() { return ShownWindows().size(); }
-
-// One run of the program; killed and reaped if it is still running when
-// the test ends, whichever way it ends, and its window gone from the
-// screen before the next test looks.
-class Program {
-public:
-    explicit Program(const Session& session) : state_(std::make_unique<State>())
-    {
-        const std::vector<std::string> env = session.Environment();
-        std::vector<char*> envp;
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(TALVOREN_BINARY), nullptr};
-        GError* error = nullptr;
-        if (!g_spawn_async(session.root.c_str(), argv, envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                           &pid_, &error)) {
-            ADD_FAILURE() << "cannot start " << TALVOREN_BINARY << ": " << error->message;
-            g_error_free(error);
-            state_->done = true;
-            return;
-        }
-        watch_ = g_child_watch_add(pid_, [](GPid child, int status, gpointer data) {
-            auto* s = static_cast<State*>(data);
-            s->done = true;
-            s->status = status;
-            g_spawn_close_pid(child);
-        }, state_.get());
-    }
-    ~Program()
-    {
-        if (!state_->done) {
-            kill(pid_, SIGKILL);
-            if (!WaitUntil([&] { return state_->done; }, 10s)) g_source_remove(watch_);
-        }
-        WaitUntil([&] { return !HasWindow(); }, 5s);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Exited(std::chrono::milliseconds timeout = 15s) const
-    {
-        return WaitUntil([&] { return state_->done; }, timeout);
-    }
-    bool Running() const { return !state_->done; }
-    // The exit code; -1 when it ended by a signal or is still running.
-    int ExitCode() const { return state_->done && WIFEXITED(state_->status) ? WEXITSTATUS(state_->status) : -1; }
-    bool HasWindow() const
-    {
-        const auto shown = ShownWindows();
-        return std::any_of(shown.begin(), shown.end(), [&](const ShownWindow& w) { return w.pid == pid_; });
-    }
-
-    // Waits for this run's window to be shown and moved to its place;
-    // returns its id, or "" when it never came.
-    std::string AwaitWindow(std::chrono::milliseconds timeout = 30s) const
-    {
-        std::string id;
-        // xdotool, as a user's script would find it; retried, since a window
-        // vanishing during its search ends it with an X error.
-        WaitUntil([&] {
-            if (!Running()) return true;
-            std::string out;
-            try {
-                RunWhilePumping({"xdotool", "search", "--sync", "--onlyvisible", "--pid", std::to_string(pid_),
-                                 "--name", kWindowName}, &out, 2000);
-            } catch (const std::exception&) {
-                return false;  // not yet
-            }
-            const auto ids = Lines(out);
-            if (!ids.empty()) id = ids.front();
-            return !id.empty();
-        }, timeout);
-        if (id.empty()) return id;
-        Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-        const Window window = std::stoul(id);
-        const int wantX = (DisplayWidth(display, DefaultScreen(display)) - kWindowWidth) / 2;
-        const int wantY = (DisplayHeight(display, DefaultScreen(display)) - kWindowHeight) / 2;
-        // It is centred once mapped; clicks before that would land elsewhere.
-        WaitUntil([&] {
-            Window child;
-            int x = 0, y = 0;
-            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-            return std::abs(x - wantX) <= 1 && std::abs(y - wantY) <= 1;
-        }, 5s);
-        Pump(200ms);
-        return id;
-    }
-
-private:
-    struct State {
-        bool done = false;
-        int status = 0;
-    };
-    std::unique_ptr<State> state_;
-    GPid pid_ = 0;
-    guint watch_ = 0;
-};
-
-void ClickAt(const std::string& window, Point at)
-{
-    RunWhilePumping({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "sleep",
-                     "0.05", "click", "1"});
-    Pump(50ms);
-}
 
 // Colours of the screen inside the program's window, on a coarse grid.
 std::vector<unsigned long> MapPixels(const std::string& window)
@@ -279,14 +67,6 @@ void Screenshot(const std::string& name)
     if (!directory || !*directory) return;
     fs::create_directories(directory);
     RunWhilePumping({"import", "-window", "root", (fs::path(directory) / name).string()});
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Copies with "复制经纬度坐标" until the clipboard holds "lng,lat" near
