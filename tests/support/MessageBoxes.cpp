@@ -7,15 +7,16 @@ namespace testing_support {
 
 namespace {
 
+// The box's own text and buttons, whatever title bar GTK adds around them.
 void Collect(GtkWidget* widget, SeenBox& box, GtkWidget*& button)
 {
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (GTK_IS_BUTTON(child)) {
+        if (GTK_IS_BUTTON(child) && gtk_widget_has_css_class(child, "response")) {
             box.buttons.emplace_back(gtk_button_get_label(GTK_BUTTON(child)));
             button = child;
-        } else if (GTK_IS_LABEL(child)) {
+        } else if (GTK_IS_LABEL(child) && gtk_widget_has_css_class(child, "message")) {
             box.text = gtk_label_get_text(GTK_LABEL(child));
-        } else {
+        } else if (!GTK_IS_BUTTON(child)) {
             Collect(child, box, button);
         }
     }
