@@ -262,7 +262,11 @@ TEST_F(ReliabilityTest, TenThousandReadoutsAndAThousandSearchesDoNotGrowMemory)
     run(10000, 1000);
     const size_t after = heap();
     EXPECT_EQ(EvalInPage("log.length"), "1100");
-    EXPECT_LT(after, before + 4 * 1024 * 1024) << "heap grew from " << before << " to " << after;
+    // Replies are values of a script context in our process, freed when its
+    // collector runs, so a few megabytes come and go; anything kept per
+    // readout (1 KiB would be 10 MiB here) shows. Leaks as such are the
+    // sanitized run's to find.
+    EXPECT_LT(after, before + 8 * 1024 * 1024) << "heap grew from " << before << " to " << after;
     EXPECT_TRUE(errors.empty());
 }
 
