@@ -219,7 +219,8 @@ TEST_F(HandlersTest, AfterTypingAPlaceNameEnterInACoordinateBoxSearchesToo)
     gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "2");
     gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
     PressKeys(Form1->Window(), {"Return"});
-    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(3)));
+    // A pressed button clicks once its press has been shown (a short delay).
+    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(15)));
     EXPECT_EQ(Searches(), 1);
 }
 
