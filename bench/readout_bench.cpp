@@ -2,6 +2,7 @@
 // value change in the page to the new text in Edit_citylng (the 1 Hz timer
 // path), the CPU cost of one readout tick, and memory over many readouts.
 // Prints "RESULT key value" lines; never fails on a figure.
+#include "bridge/MapPage.h"
 #include "FixtureServer.h"
 #include "ProcTree.h"
 #include "app/Resources.h"
@@ -314,14 +315,7 @@ void CompareCalls()
     GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(Form1->Window()));
     const gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }),
                                                     &frames);
-    static constexpr const char* kBody = R"js(
-const read = id => {
-    const element = document.getElementById(id);
-    return element ? { value: element.value } : { missing: id };
-};
-const longitude = read(longitudeId);
-return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];
-)js";
+    const std::string readout(bridge::ReadoutScript());  // the program's own readout
     struct Variant {
         const char* name;
         std::function<void(bool*)> call;
@@ -352,12 +346,12 @@ return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];
         {"readout_now", [](bool*) {}},
         {"call_body_isolated",
          [&](bool* done) {
-             webkit_web_view_call_async_javascript_function(view, kBody, -1, args(), "talvoren", nullptr, nullptr,
+             webkit_web_view_call_async_javascript_function(view, readout.c_str(), -1, args(), "talvoren", nullptr, nullptr,
                                                             finish, done);
          }},
         {"call_body_main_world",
          [&](bool* done) {
-             webkit_web_view_call_async_javascript_function(view, kBody, -1, args(), nullptr, nullptr, nullptr,
+             webkit_web_view_call_async_javascript_function(view, readout.c_str(), -1, args(), nullptr, nullptr, nullptr,
                                                             finish, done);
          }},
         {"call_precompiled_isolated",

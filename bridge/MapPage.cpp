@@ -117,6 +117,8 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
         [done, stale](std::exception_ptr error) { done({stale(), ValueRead{std::nullopt, error}, std::nullopt}); });
 }
 
+std::string_view ReadoutScript() { return kReadScript; }
+
 void SubmitSearch(const Browser& browser, const std::string& placeName, Done done)
 {
     CallOnDocument(

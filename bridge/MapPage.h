@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bridge {
 
@@ -40,6 +41,9 @@ struct CoordinateReadout {
 // shown it reports the readout stale.
 void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
                      std::function<void(CoordinateReadout)> done);
+
+// The body of the readout's call, for measuring other ways of making it.
+std::string_view ReadoutScript();
 
 // Writes `placeName` unchanged into "cityName", then clicks "btn".
 void SubmitSearch(const Browser& browser, const std::string& placeName, Done done);

@@ -51,7 +51,7 @@ static int* child_field(TalvorenDockLayoutChild* self, guint id)
     }
 }
 
-static void talvoren_dock_layout_child_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+static void talvoren_dock_layout_child_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_DOCK_LAYOUT_CHILD(object);
     if (id == CHILD_PROP_ALIGN) {
@@ -61,13 +61,13 @@ static void talvoren_dock_layout_child_set_property(GObject* object, guint id, c
     } else if (int* field = child_field(self, id)) {
         *field = g_value_get_int(value);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
     }
     gtk_layout_manager_layout_changed(gtk_layout_child_get_layout_manager(GTK_LAYOUT_CHILD(self)));
 }
 
-static void talvoren_dock_layout_child_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
+static void talvoren_dock_layout_child_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_DOCK_LAYOUT_CHILD(object);
     if (id == CHILD_PROP_ALIGN)
@@ -77,7 +77,7 @@ static void talvoren_dock_layout_child_get_property(GObject* object, guint id, G
     else if (int* field = child_field(self, id))
         g_value_set_int(value, *field);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 static void talvoren_dock_layout_child_class_init(TalvorenDockLayoutChildClass* klass)
@@ -135,23 +135,23 @@ static int* layout_field(TalvorenDockLayout* self, guint id)
     }
 }
 
-static void talvoren_dock_layout_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+static void talvoren_dock_layout_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_DOCK_LAYOUT(object);
     if (int* field = layout_field(self, id)) {
         *field = g_value_get_int(value);
         gtk_layout_manager_layout_changed(GTK_LAYOUT_MANAGER(self));
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
-static void talvoren_dock_layout_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
+static void talvoren_dock_layout_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     if (int* field = layout_field(TALVOREN_DOCK_LAYOUT(object), id))
         g_value_set_int(value, *field);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 static int scaled(double scale, int value) { return static_cast<int>(std::lround(value * scale)); }
@@ -309,21 +309,21 @@ static void talvoren_control_set_caption(TalvorenControl* self, const char* capt
     gtk_label_set_text(GTK_LABEL(self->caption), caption ? caption : "");
 }
 
-static void talvoren_control_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+static void talvoren_control_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     if (id == CONTROL_PROP_CAPTION)
         talvoren_control_set_caption(TALVOREN_CONTROL(object), g_value_get_string(value));
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
-static void talvoren_control_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
+static void talvoren_control_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_CONTROL(object);
     if (id == CONTROL_PROP_CAPTION)
         g_value_set_string(value, self->caption ? gtk_label_get_text(GTK_LABEL(self->caption)) : nullptr);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
 static void talvoren_control_dispose(GObject* object)

@@ -29,24 +29,24 @@ static void talvoren_timer_update(TalvorenTimer* self)
     }
 }
 
-static void talvoren_timer_set_property(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+static void talvoren_timer_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_TIMER(object);
     switch (id) {
     case PROP_INTERVAL: self->interval = g_value_get_uint(value); break;
     case PROP_ENABLED: self->enabled = g_value_get_boolean(value); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec); return;
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec); return;
     }
     talvoren_timer_update(self);
 }
 
-static void talvoren_timer_get_property(GObject* object, guint id, GValue* value, GParamSpec* spec)
+static void talvoren_timer_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     auto* self = TALVOREN_TIMER(object);
     switch (id) {
     case PROP_INTERVAL: g_value_set_uint(value, self->interval); break;
     case PROP_ENABLED: g_value_set_boolean(value, self->enabled); break;
-    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
     }
 }
 
