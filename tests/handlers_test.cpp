@@ -217,10 +217,15 @@ TEST_F(HandlersTest, AfterTypingAPlaceNameEnterInACoordinateBoxSearchesToo)
     // On another button, Enter presses that button instead.
     gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), "1");
     gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "2");
-    gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
-    PressKeys(Form1->Window(), {"Return"});
-    // A pressed button clicks once its press has been shown (a short delay).
-    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(15)));
+    // A pressed button clicks once its press has been shown; a key that
+    // arrives while X is still moving the focus to us is tried again.
+    bool copied = false;
+    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+        gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
+        PressKeys(Form1->Window(), {"Return"});
+        copied = WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(copied);
     EXPECT_EQ(Searches(), 1);
 }
 
