@@ -9,6 +9,12 @@ import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { gazetteerText, packText } from './tools/pack.mjs';
 
+// The files the page reads on demand (src/assets.js), by name. Each data
+// module of tools/ adds its own entries here.
+export async function buildAssets() {
+  return {};
+}
+
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(import.meta.url);
 
@@ -122,9 +128,11 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   }
   const dir = resolve(process.cwd(), outdir);
   mkdirSync(dir, { recursive: true });
-  const [map, update] = await Promise.all([buildMap(), buildUpdate()]);
+  const [map, update, assets] = await Promise.all([buildMap(), buildUpdate(), buildAssets()]);
   writeFileSync(join(dir, 'map.html'), map);
   writeFileSync(join(dir, 'update.html'), update);
+  mkdirSync(join(dir, 'assets'), { recursive: true });
+  for (const [name, bytes] of Object.entries(assets)) writeFileSync(join(dir, 'assets', name), bytes);
   console.log(`${join(dir, 'map.html')} ${Buffer.byteLength(map)} bytes`);
   console.log(`${join(dir, 'update.html')} ${Buffer.byteLength(update)} bytes`);
 }

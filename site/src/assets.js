@@ -1,0 +1,33 @@
+// Data the page reads on demand instead of carrying inline: the program
+// serves the files that build.mjs writes to OUTDIR/assets/ under its own
+// URI scheme, so the page that is parsed at open stays small.
+export const ASSET_BASE = 'talvoren://site/assets/';
+
+const fetchBytes = async (name) => {
+  const res = await fetch(ASSET_BASE + name);
+  if (!res.ok) throw new Error(`asset ${name}: HTTP ${res.status}`);
+  return new Uint8Array(await res.arrayBuffer());
+};
+
+let loader = fetchBytes;
+const cache = new Map();
+
+// Tests read the files straight from a build (node) or from a loopback server.
+export function setAssetLoader(load) {
+  loader = load ?? fetchBytes;
+  cache.clear();
+}
+
+// The bytes of one asset; asked for once, a failure is asked again next time.
+export function loadAsset(name) {
+  let p = cache.get(name);
+  if (!p) {
+    p = Promise.resolve().then(() => loader(name));
+    cache.set(name, p);
+    p.catch(() => cache.delete(name));
+  }
+  return p;
+}
+
+export const loadText = async (name) => new TextDecoder().decode(await loadAsset(name));
+export const loadJson = async (name) => JSON.parse(await loadText(name));
