@@ -16,6 +16,21 @@ endforeach()
 install(FILES ${TALVOREN_DATA_DIR}/icons/talvoren.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# What Debian wants beside the program: the manual page and the changelog,
+# compressed without a time stamp, and the copyright file.
+set(TALVOREN_MAN_PAGE ${CMAKE_BINARY_DIR}/talvoren.1.gz)
+set(TALVOREN_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${TALVOREN_MAN_PAGE}
+                   COMMAND gzip -9nc ${TALVOREN_DATA_DIR}/talvoren.1 > ${TALVOREN_MAN_PAGE}
+                   DEPENDS ${TALVOREN_DATA_DIR}/talvoren.1)
+add_custom_command(OUTPUT ${TALVOREN_CHANGELOG}
+                   COMMAND gzip -9nc ${TALVOREN_DATA_DIR}/debian/changelog > ${TALVOREN_CHANGELOG}
+                   DEPENDS ${TALVOREN_DATA_DIR}/debian/changelog)
+add_custom_target(talvoren_docs ALL DEPENDS ${TALVOREN_MAN_PAGE} ${TALVOREN_CHANGELOG})
+install(FILES ${TALVOREN_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TALVOREN_CHANGELOG} ${TALVOREN_DATA_DIR}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talvoren)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
