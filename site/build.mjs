@@ -8,6 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { gazetteerText, packText } from './tools/pack.mjs';
+import { mainlandModule } from './tools/mainland.mjs';
 
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
@@ -21,6 +22,15 @@ const require = createRequire(import.meta.url);
 // Text that would end the surrounding <script> element early.
 const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 const sha256 = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
+
+// Modules of src/ that node computes from the npm data when tests import
+// them, and that the page carries already computed.
+const computed = {
+  name: 'computed-data',
+  setup(build) {
+    build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
+  },
+};
 
 async function bundle(entry) {
   const result = await esbuild.build({
@@ -36,6 +46,7 @@ async function bundle(entry) {
     outdir: 'out',
     loader: { '.png': 'dataurl', '.svg': 'dataurl' },
     logLevel: 'warning',
+    plugins: [computed],
   });
   const out = (ext) => result.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? '';
   return { js: scriptSafe(out('.js')), css: out('.css').replace(/<\/style/gi, '<\\/style') };

@@ -348,7 +348,8 @@ TEST_F(SiteTest, DraggingTheMarkerMovesThePoint)
 
 // Published datum pairs: gcoord's documented WGS-84 -> BD-09 example and
 // its GCJ-02 -> WGS-84 example read backwards; BD-09 from GCJ-02 by the
-// published formula; GCJ-02 leaves points outside China alone.
+// published formula; outside mainland China (Hong Kong too) both systems
+// report the WGS-84 point.
 struct Reference {
     const char* where;
     double lng, lat;  // WGS-84
@@ -373,6 +374,8 @@ TEST_F(SiteTest, TheChosenSystemConvertsThePickedPoint)
         {"Heilongjiang", 122.99395597, 44.99804071, "GCJ02", 123, 45},
         {"Heilongjiang", 122.99395597, 44.99804071, "BD09", bd.first, bd.second},
         {"Paris", 2.3488, 48.8534, "GCJ02", 2.3488, 48.8534},
+        {"Hong Kong", 114.1694, 22.2936, "GCJ02", 114.1694, 22.2936},
+        {"Seoul", 126.978, 37.5665, "BD09", 126.978, 37.5665},
         {"New York", -74.006, 40.7143, "GCJ02", -74.006, 40.7143},
     };
     OpenShippedMap();

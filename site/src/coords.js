@@ -1,22 +1,70 @@
 // Coordinate text and datum conversion for the picked point.
 import gcoord from 'gcoord';
+import mainland from './mainland.js';
 
+// GCJ-02 is the datum of maps of mainland China, and BD-09 is Baidu's on top
+// of it. Elsewhere (Hong Kong, Macao and Taiwan too) both report WGS-84, as
+// the labels say: an offset applied abroad would only move the point.
 export const SYSTEMS = [
   { id: 'WGS84', label: 'WGS-84（GPS）' },
-  { id: 'GCJ02', label: 'GCJ-02（国测局）' },
-  { id: 'BD09', label: 'BD-09（百度）' },
+  { id: 'GCJ02', label: 'GCJ-02（国测局·大陆）' },
+  { id: 'BD09', label: 'BD-09（百度·大陆）' },
 ];
+export const SYSTEMS_NOTE = 'GCJ-02 与 BD-09 只用于中国大陆；港澳台及其他地方与 WGS-84 相同';
+
+// Rings as absolute coordinates with their bounding boxes.
+const rings = mainland.rings.map((deltas) => {
+  const ring = new Float64Array(deltas.length);
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i < deltas.length; i += 2) {
+    x += deltas[i];
+    y += deltas[i + 1];
+    ring[i] = x / mainland.scale;
+    ring[i + 1] = y / mainland.scale;
+  }
+  let [w, s, e, n] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let i = 0; i < ring.length; i += 2) {
+    w = Math.min(w, ring[i]);
+    e = Math.max(e, ring[i]);
+    s = Math.min(s, ring[i + 1]);
+    n = Math.max(n, ring[i + 1]);
+  }
+  return { ring, w, s, e, n };
+});
+
+// Even-odd rule over every ring of the outline, holes included.
+export function inMainlandChina(lng, lat) {
+  let inside = false;
+  for (const { ring, w, s, e, n } of rings) {
+    if (lng < w || lng > e || lat < s || lat > n) continue;
+    for (let i = 0, j = ring.length - 2; i < ring.length; j = i, i += 2) {
+      const yi = ring[i + 1];
+      const yj = ring[j + 1];
+      if (yi > lat !== yj > lat && lng < ((ring[j] - ring[i]) * (lat - yi)) / (yj - yi) + ring[i]) inside = !inside;
+    }
+  }
+  return inside;
+}
+
+function checked(system) {
+  if (!SYSTEMS.some((s) => s.id === system)) throw new RangeError(`unknown system ${system}`);
+  return system;
+}
 
 // The map works in WGS-84; the page reports in whichever system is selected.
 export function fromWgs84(lng, lat, system) {
-  if (system === 'WGS84') return [lng, lat];
-  const target = gcoord[system];
-  if (!SYSTEMS.some((s) => s.id === system) || !target) throw new RangeError(`unknown system ${system}`);
-  return gcoord.transform([lng, lat], gcoord.WGS84, target);
+  if (checked(system) === 'WGS84' || !inMainlandChina(lng, lat)) return [lng, lat];
+  return gcoord.transform([lng, lat], gcoord.WGS84, gcoord[system]);
 }
 
+// The inverse, for typed coordinates: a point that lies in mainland China is
+// moved back, any other passes through. Within the offset's reach of the
+// border (about 500 m) a mainland point's GCJ-02 value can fall outside and
+// then reads as WGS-84: the border is drawn on WGS-84 positions, so there
+// is no telling the two apart.
 export function toWgs84(lng, lat, system) {
-  if (system === 'WGS84') return [lng, lat];
+  if (checked(system) === 'WGS84' || !inMainlandChina(lng, lat)) return [lng, lat];
   return gcoord.transform([lng, lat], gcoord[system], gcoord.WGS84);
 }
 

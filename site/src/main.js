@@ -2,7 +2,7 @@ import 'leaflet/dist/leaflet.css';
 import './page.css';
 import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
-import { SYSTEMS, fromWgs84, formatDecimal, formatDms } from './coords.js';
+import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, formatDecimal, formatDms } from './coords.js';
 import { openGazetteer, lookup, decodeGzipBase64 } from './gazetteer.js';
 import { createGeocoder } from './nominatim.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
@@ -31,6 +31,7 @@ window.addEventListener('load', () => {
 
 for (const s of SYSTEMS) ui.system.add(new Option(s.label, s.id));
 ui.system.value = 'WGS84';
+ui.system.title = SYSTEMS_NOTE;
 
 const ATTRIBUTION = [
   '<a href="https://www.naturalearthdata.com/" target="_blank" rel="noopener">Natural Earth</a>',
