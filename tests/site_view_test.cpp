@@ -344,6 +344,74 @@ TEST_F(SiteTest, DraggingTheMarkerMovesThePoint)
     EXPECT_TRUE(errors.empty());
 }
 
+// Presses the left button on a point of the view and moves it by `dx` pixels
+// in steps, as a hand would.
+void DragInView(GtkWidget* view, double x, double y, int dx)
+{
+    const auto [rootX, rootY] = RootPoint(view, x, y);
+    auto at = [&](int d) { return std::vector<std::string>{std::to_string(rootX + d), std::to_string(rootY)}; };
+    std::vector<std::string> argv{"xdotool", "mousemove", "--sync", at(0)[0], at(0)[1], "sleep", "0.2", "mousedown", "1"};
+    const int step = dx < 0 ? -20 : 20;
+    for (int d = step; std::abs(d) <= std::abs(dx); d += step) {
+        argv.insert(argv.end(), {"sleep", "0.03", "mousemove", "--sync", at(d)[0], at(d)[1]});
+    }
+    argv.insert(argv.end(), {"sleep", "0.2", "mouseup", "1"});
+    ASSERT_EQ(RunWhilePumping(argv), 0);
+}
+
+TEST_F(SiteTest, TheViewHoldsOneWorldSoAClickReadsWhatIsDrawnThere)
+{
+    OpenShippedMap();
+    GtkWidget* view = GTK_WIDGET(Form1->WebBrowser1);
+    // Zoomed out as far as the buttons go.
+    for (int i = 0; i < 3; ++i) {
+        const std::string box =
+            EvalInPage("(r => r.x + r.width / 2 + ',' + (r.y + r.height / 2))"
+                       "(document.querySelector('.leaflet-control-zoom-out').getBoundingClientRect())");
+        const auto comma = box.find(',');
+        ClickWidget(view, std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)));
+        Pump(600ms);
+    }
+    const int width = std::stoi(EvalInPage("__map.getSize().x"));
+    EXPECT_GE(std::stod(EvalInPage("256 * 2 ** __map.getZoom()")), width) << "the world is narrower than the view";
+
+    // Pulled hard towards the antimeridian from either side, then clicked
+    // along the edge: what the box reads is the longitude drawn there.
+    const struct {
+        const char* side;
+        double edge;
+    } sides[] = {{"east", 180}, {"west", -180}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(side.side);
+        // From one side of the view to the other, three times.
+        const int reach = width - 80;
+        for (int i = 0; i < 3; ++i) DragInView(view, side.edge > 0 ? width - 40 : 40, 200, side.edge > 0 ? -reach : reach);
+        // Until the view has come to rest.
+        ASSERT_TRUE(Eventually([&] {
+            const std::string before = EvalInPage("__map.getCenter().toString()");
+            Pump(250ms);
+            return EvalInPage("__map.getCenter().toString()") == before;
+        }, 5s));
+        const double east = std::stod(EvalInPage("__map.getBounds().getEast()"));
+        const double west = std::stod(EvalInPage("__map.getBounds().getWest()"));
+        EXPECT_LE(east, 180.5);
+        EXPECT_GE(west, -180.5);
+        EXPECT_NEAR(side.edge > 0 ? east : west, side.edge, 2) << "not pulled to the edge";
+        Screenshot(std::string("one-world-") + side.side + ".png");
+        for (const double fromEdge : {15.0, 60.0, 140.0}) {
+            const double x = side.edge > 0 ? width - fromEdge : fromEdge;
+            const double y = PointOf(62, 0).second;  // Alaska and Chukotka
+            ClickWidget(view, x, y);
+            const double drawn =
+                std::stod(EvalInPage("__map.containerPointToLatLng([" + std::to_string(x) + "," + std::to_string(y) + "]).lng"));
+            ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues() && std::abs(BoxLng() - drawn) < 0.5; }, 3s))
+                << "clicked where " << drawn << " is drawn, box reads " << Text(Form1->Edit_citylng);
+            EXPECT_NEAR(BoxLat(), 62, 1);
+        }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // ---- coordinate systems ------------------------------------------------------
 
 // Published datum pairs: gcoord's documented WGS-84 -> BD-09 example and

@@ -68,11 +68,6 @@ export function toWgs84(lng, lat, system) {
   return gcoord.transform([lng, lat], gcoord[system], gcoord.WGS84);
 }
 
-// Same result as Leaflet's wrapNum(lng, [-180, 180]): 180 stays 180.
-export function wrapLng(lng) {
-  return lng === 180 ? 180 : ((((lng + 180) % 360) + 360) % 360) - 180;
-}
-
 // Six decimals (about 0.1 m); never "-0.000000".
 export function formatDecimal(x) {
   const s = Number(x).toFixed(6);

@@ -38,15 +38,21 @@ const ATTRIBUTION = [
   '<a href="https://www.geonames.org/" target="_blank" rel="noopener">GeoNames</a> (CC BY 4.0)',
 ].join(' | ');
 
+// The view holds one world: never zoomed out so far that the world is
+// narrower than the view, never panned past ±180°. So every point shown is
+// drawn where its own longitude is, and a click reads what is under it.
+const WORLD = L.latLngBounds([[-90, -180], [90, 180]]);
 const map = L.map('map', {
   preferCanvas: true,
   worldCopyJump: false,
-  minZoom: 1,
   maxZoom: 18,
-  maxBounds: [[-90, -200], [90, 200]],
-  maxBoundsViscosity: 0.8,
+  maxBounds: WORLD,
+  maxBoundsViscosity: 1,
   zoomSnap: 1,
 });
+const fitMinZoom = () => map.setMinZoom(Math.max(0, Math.ceil(Math.log2(map.getSize().x / 256))));
+fitMinZoom();
+map.on('resize', fitMinZoom);
 window.__map = map;
 map.attributionControl.setPrefix('<a href="https://leafletjs.com/" target="_blank" rel="noopener">Leaflet</a>');
 map.attributionControl.addAttribution(ATTRIBUTION);

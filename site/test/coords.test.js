@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fromWgs84, toWgs84, formatDecimal, formatDms, wrapLng, inMainlandChina, SYSTEMS } from '../src/coords.js';
+import { fromWgs84, toWgs84, formatDecimal, formatDms, inMainlandChina, SYSTEMS } from '../src/coords.js';
 
 const near = (got, want, tol, msg) =>
   assert.ok(Math.abs(got[0] - want[0]) <= tol && Math.abs(got[1] - want[1]) <= tol, `${msg}: got ${got}, want ${want}`);
@@ -30,11 +30,6 @@ test('decimal formatting has six places and no negative zero', () => {
     [0, '0.000000'],
   ];
   for (const [v, want] of cases) assert.equal(formatDecimal(v), want);
-});
-
-test('longitudes wrap into -180..180', () => {
-  const cases = [[0, 0], [190, -170], [-190, 170], [540, 180 - 360], [180, 180], [-180, -180], [359.5, -0.5]];
-  for (const [v, want] of cases) assert.equal(wrapLng(v), want, String(v));
 });
 
 test('WGS-84 to GCJ-02 and BD-09 match published points', () => {
