@@ -1,5 +1,6 @@
 #include "bridge/WebBrowser.h"
 
+#include "bridge/AssetScheme.h"
 #include "bridge/RenderingPolicy.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
@@ -162,6 +163,7 @@ static void talvoren_web_browser_constructed(GObject* object)
 {
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->constructed(object);
     auto* view = WEBKIT_WEB_VIEW(object);
+    bridge::ServeAssets(webkit_web_view_get_context(view));
 
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_user_agent_with_application_details(settings, "Talvoren", "1.0");

@@ -1,6 +1,9 @@
 // Builds the self-contained map page and the update page:
-//   node build.mjs OUTDIR   ->  OUTDIR/map.html, OUTDIR/update.html
-// Everything is inlined: the page is shown from memory with no site behind it.
+//   node build.mjs OUTDIR   ->  OUTDIR/map.html, OUTDIR/update.html,
+//                               OUTDIR/assets/*, OUTDIR/assets.gresource.xml
+// The pages are shown from memory with no site behind them; the data they
+// read on demand is compiled into the program and served under its own
+// URI scheme (src/assets.js).
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
@@ -9,11 +12,30 @@ import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { gazetteerText, packText } from './tools/pack.mjs';
 import { mainlandModule } from './tools/mainland.mjs';
+import { ASSET_BASE } from './src/assets.js';
 
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
   return {};
+}
+
+// What the program serves as ASSET_BASE + name: names the scheme accepts.
+export const assetNamePattern = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
+
+// The resource bundle of the assets, for glib-compile-resources with
+// --sourcedir=OUTDIR/assets.
+export function assetsResourceXml(names) {
+  const files = [...names].sort().map((name) => {
+    if (!assetNamePattern.test(name)) throw new Error(`asset name ${JSON.stringify(name)}`);
+    return `    <file>${name}</file>\n`;
+  });
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<gresources>
+  <gresource prefix="/org/orvinta/Talvoren/site/assets">
+${files.join('')}  </gresource>
+</gresources>
+`;
 }
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -74,7 +96,7 @@ export async function buildMap() {
   const policy = csp({
     scripts: [js],
     imgs: ['https://tile.openstreetmap.org'],
-    connects: ['https://nominatim.openstreetmap.org'],
+    connects: [ASSET_BASE, 'https://nominatim.openstreetmap.org'],
   });
   return `<!doctype html>
 <html lang="zh-CN">
@@ -144,6 +166,7 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   writeFileSync(join(dir, 'update.html'), update);
   mkdirSync(join(dir, 'assets'), { recursive: true });
   for (const [name, bytes] of Object.entries(assets)) writeFileSync(join(dir, 'assets', name), bytes);
+  writeFileSync(join(dir, 'assets.gresource.xml'), assetsResourceXml(Object.keys(assets)));
   console.log(`${join(dir, 'map.html')} ${Buffer.byteLength(map)} bytes`);
   console.log(`${join(dir, 'update.html')} ${Buffer.byteLength(update)} bytes`);
 }

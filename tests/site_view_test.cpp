@@ -300,6 +300,69 @@ TEST_F(SiteTest, AnHttpErrorPageIsShownNotTheShippedOne)
     EXPECT_EQ(EvalInPage("document.title"), "status");  // and not replaced later
 }
 
+// ---- data read on demand ----------------------------------------------------
+
+constexpr const char* kFixtureAsset = "talvoren://site/assets/test-fixture.json";
+constexpr const char* kFixtureText = "{\"名\":\"北京\",\"n\":[1,2,3]}\n";
+
+class AssetTest : public SiteTest {
+protected:
+    // What the page's own fetch of `address` gave: "ok TYPE TEXT", "status N"
+    // or "failed".
+    std::string Fetch(const std::string& address)
+    {
+        EvalInPage("window.__fetched = undefined; fetch('" + address +
+                   "').then(async r => __fetched = r.ok ? 'ok ' + r.headers.get('content-type') + ' ' + "
+                   "await r.text() : 'status ' + r.status, () => __fetched = 'failed'); 0");
+        EXPECT_TRUE(Eventually([&] { return EvalInPage("window.__fetched !== undefined") == "true"; }, 10s))
+            << "no answer for " << address;
+        return EvalInPage("window.__fetched");
+    }
+    void LoadLoopbackPage()
+    {
+        server.Page("/other", "<!doctype html><title>other origin</title>");
+        Load(server.Url("/other"));
+        ASSERT_EQ(EvalInPage("document.title"), "other origin");
+    }
+};
+
+TEST_F(AssetTest, ThePagesReadTheProgramsDataFile)
+{
+    const std::string want = std::string("ok application/json ") + kFixtureText;
+    // The shipped page at the https map address, under its own policy ...
+    OpenShippedMap();
+    EXPECT_EQ(Fetch(kFixtureAsset), want);
+    // ... which lets it connect nowhere else on the machine.
+    server.Page("/data", "{}", "application/json");
+    EXPECT_EQ(Fetch(server.Url("/data")), "failed");
+    EXPECT_FALSE(server.WasRequested("/data"));
+
+    // The files are public: a page of any other origin reads them too.
+    LoadLoopbackPage();
+    EXPECT_EQ(Fetch(kFixtureAsset), want);
+}
+
+TEST_F(AssetTest, NothingButTheDataFilesIsServed)
+{
+    LoadLoopbackPage();
+    const char* refused[] = {
+        "talvoren://site/assets/missing.json",
+        "talvoren://site/assets/",
+        "talvoren://site/map.html",                        // in the resources, not data
+        "talvoren://site/assets/../map.html",
+        "talvoren://site/assets/%2e%2e%2fmap.html",
+        "talvoren://site/assets/..%2f..%2fUnit1.css",
+        "talvoren://site/assets/.test-fixture.json",
+        "talvoren://other/assets/test-fixture.json",
+        "talvoren://site:8080/assets/test-fixture.json",
+        "talvoren://user@site/assets/test-fixture.json",
+        "talvoren://site/assets/test-fixture.json?x=1",
+    };
+    for (const char* address : refused) EXPECT_EQ(Fetch(address), "failed") << address;
+    EXPECT_EQ(Fetch(kFixtureAsset).substr(0, 3), "ok ");
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- picking a point -------------------------------------------------------
 
 TEST_F(SiteTest, AClickInTheMapShowsItsPointInBothBoxes)

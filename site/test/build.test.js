@@ -1,13 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { decodeGzipBase64, openGazetteer, lookup } from '../src/gazetteer.js';
+import { assetsResourceXml } from '../build.mjs';
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
@@ -15,6 +16,8 @@ const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
 execFileSync(process.execPath, [join(site, 'build.mjs'), 'pages'], { cwd: out, stdio: 'pipe' });
 const map = readFileSync(join(out, 'pages', 'map.html'), 'utf8');
 const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
+const assetFiles = readdirSync(join(out, 'pages', 'assets')).sort();
+const assetsXml = readFileSync(join(out, 'pages', 'assets.gresource.xml'), 'utf8');
 rmSync(out, { recursive: true, force: true });
 
 const scripts = (html) => [...html.matchAll(/<script([^>]*)>([\s\S]*?)<\/script>/g)].map((m) => ({ attrs: m[1], body: m[2] }));
@@ -46,7 +49,8 @@ test('pages are self-contained and every running script is allowed by the policy
     for (const s of run) assert.ok(policy.includes(sha(s.body)), 'script hash listed');
   }
   assert.match(policyOf(map), /img-src data: https:\/\/tile\.openstreetmap\.org/);
-  assert.match(policyOf(map), /connect-src https:\/\/nominatim\.openstreetmap\.org/);
+  // The program's own data files and Nominatim, nothing wider.
+  assert.match(policyOf(map), /connect-src talvoren:\/\/site\/assets\/ https:\/\/nominatim\.openstreetmap\.org;/);
 });
 
 test('map page stays small and carries the world and the gazetteer', async () => {
@@ -73,4 +77,12 @@ test('update page reports the version from ?v=', () => {
     vm.runInNewContext(body, ctx);
     assert.equal(el.textContent, want, search);
   }
+});
+
+test('the resource bundle lists every data file the build wrote, under the names the program serves', () => {
+  const listed = [...assetsXml.matchAll(/<file>([^<]*)<\/file>/g)].map((m) => m[1]);
+  assert.deepEqual(listed, assetFiles);
+  assert.match(assetsXml, /<gresource prefix="\/org\/orvinta\/Talvoren\/site\/assets">/);
+  assert.match(assetsResourceXml(['b.json', 'a-1_x.bin']), /<file>a-1_x\.bin<\/file>\n    <file>b\.json<\/file>/);
+  for (const bad of ['../x', 'a/b', '.hidden', '', 'a b', 'x%2f']) assert.throws(() => assetsResourceXml([bad]), /asset name/, bad);
 });
