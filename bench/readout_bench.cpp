@@ -5,12 +5,10 @@
 #include "bridge/MapPage.h"
 #include "FixtureServer.h"
 #include "ProcTree.h"
-#include "app/Resources.h"
-#include "bridge/RenderingPolicy.h"
+#include "app/Startup.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
-#include "toolkit/Styles.h"
 #include "ui/Unit1.h"
 
 #include <unistd.h>
@@ -428,12 +426,7 @@ int main(int argc, char** argv)
     if (phases.empty()) phases = {"latency", "ticks", "memory"};
     auto wants = [&](const char* phase) { return std::find(phases.begin(), phases.end(), phase) != phases.end(); };
 
-    talvoren_register_resource();
-    Application.Initialize();
-    bridge::ApplyRenderingPolicy();
-    toolkit::TStyleManager::Register("Luna", "/org/orvinta/Talvoren/styles/Luna.css");
-    toolkit::TStyleManager::TrySetStyle("Luna", false);
-    Application.Title = "xxxxxxxxxxx";
+    app::Start();
     Application.OnException = [](std::exception_ptr error) {
         std::fprintf(stderr, "# error: %s\n", toolkit::ExceptionMessage(error).c_str());
     };

@@ -1,20 +1,12 @@
-// Shared entry of the test programs: GTK on the test display, the
-// program's resources and its visual style, then the tests.
-#include "app/Resources.h"
-#include "bridge/RenderingPolicy.h"
-#include "toolkit/Application.h"
-#include "toolkit/Styles.h"
+// Shared entry of the test programs: the program's own start-up on the
+// test display, then the tests.
+#include "app/Startup.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    talvoren_register_resource();
-    toolkit::Application.Initialize();
-    bridge::ApplyRenderingPolicy();
-    toolkit::TStyleManager::Register("Luna", "/org/orvinta/Talvoren/styles/Luna.css");
-    toolkit::TStyleManager::TrySetStyle("Luna", false);
-    toolkit::Application.Title = "xxxxxxxxxxx";
+    app::Start();
     return RUN_ALL_TESTS();
 }

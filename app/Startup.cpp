@@ -1,0 +1,21 @@
+#include "app/Startup.h"
+
+#include "app/Resources.h"
+#include "bridge/RenderingPolicy.h"
+#include "toolkit/Application.h"
+#include "toolkit/Styles.h"
+
+namespace app {
+
+void Start()
+{
+    talvoren_register_resource();
+    toolkit::Application.Initialize();
+    bridge::ApplyRenderingPolicy();
+    // The main window is itself the taskbar entry here: nothing to turn on.
+    toolkit::TStyleManager::Register("Luna", "/org/orvinta/Talvoren/styles/Luna.css");
+    toolkit::TStyleManager::TrySetStyle("Luna");
+    toolkit::Application.Title = "xxxxxxxxxxx";
+}
+
+}  // namespace app
