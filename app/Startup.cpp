@@ -1,7 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/Resources.h"
-#include "bridge/RenderingPolicy.h"
+#include "app/RenderingPolicy.h"
+#include "bridge/WebBrowser.h"
 #include "toolkit/Application.h"
 #include "toolkit/Styles.h"
 
@@ -11,7 +12,8 @@ void Start()
 {
     talvoren_register_resource();
     toolkit::Application.Initialize();
-    bridge::ApplyRenderingPolicy();
+    ApplyRenderingPolicy();
+    bridge::SetHardwareAccelerationPolicy(ChooseRenderingPolicy().acceleration);
     // The main window is itself the taskbar entry here: nothing to turn on.
     toolkit::TStyleManager::Register("Luna", "/org/orvinta/Talvoren/styles/Luna.css");
     toolkit::TStyleManager::TrySetStyle("Luna");

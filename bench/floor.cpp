@@ -1,8 +1,8 @@
 // The floor: a GTK 4 window holding only a WebKitGTK view. It loads URL on
 // the first click anywhere in the window, so it is driven exactly like the
 // program. With --program-settings it draws as the program does (see
-// bridge/RenderingPolicy); without, with WebKit's and GTK's defaults.
-#include "bridge/RenderingPolicy.h"
+// app/RenderingPolicy); without, with WebKit's and GTK's defaults.
+#include "app/RenderingPolicy.h"
 
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     }
     if (url.empty()) return 2;
     gtk_init();
-    if (programSettings) bridge::ApplyRenderingPolicy();
+    if (programSettings) app::ApplyRenderingPolicy();
 
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), programSettings ? "floor-program-settings" : "floor-default");
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     GtkWidget* view = webkit_web_view_new();
     if (programSettings)
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                         bridge::ChooseRenderingPolicy().acceleration);
+                                                         app::ChooseRenderingPolicy().acceleration);
     gtk_window_set_child(GTK_WINDOW(window), view);
 
     GtkGesture* click = gtk_gesture_click_new();

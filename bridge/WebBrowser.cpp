@@ -1,11 +1,11 @@
 #include "bridge/WebBrowser.h"
 
 #include "bridge/AssetScheme.h"
-#include "bridge/RenderingPolicy.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,6 +23,9 @@ struct BrowserState {
     int pendingCalls = 0;
     gint64 owingSince = 0;
 };
+
+// How new views draw; WebKit's default until the process chooses.
+std::optional<WebKitHardwareAccelerationPolicy> accelerationPolicy;
 
 // Longer than any page of ours takes to answer a call.
 constexpr gint64 kStuckAfter = 3 * G_USEC_PER_SEC;
@@ -169,7 +172,7 @@ static void talvoren_web_browser_constructed(GObject* object)
     webkit_settings_set_user_agent_with_application_details(settings, "Talvoren", "1.0");
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings, bridge::ChooseRenderingPolicy().acceleration);
+    if (accelerationPolicy) webkit_settings_set_hardware_acceleration_policy(settings, *accelerationPolicy);
 
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -274,6 +277,8 @@ void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* can
                                                    static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
                                                    cancellable, OnCallFinished, call);
 }
+
+void SetHardwareAccelerationPolicy(WebKitHardwareAccelerationPolicy policy) { accelerationPolicy = policy; }
 
 void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html)
 {

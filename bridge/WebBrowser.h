@@ -89,6 +89,10 @@ private:
     TalvorenWebBrowser* view_;
 };
 
+// How every web view created from now on draws; the process's rendering
+// policy chooses it at start-up.
+void SetHardwareAccelerationPolicy(WebKitHardwareAccelerationPolicy policy);
+
 // Shows `html` in place of `address` whenever the main frame cannot load
 // that address at all (no route, no name, refused, TLS failure).
 void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html);

@@ -1,4 +1,5 @@
-// How the window and the web view draw, chosen by what the machine has.
+// How the process draws, windows and web views alike, chosen by what the
+// machine has.
 //
 // Without a GPU, GL runs through Mesa's software rasteriser, which makes
 // the map slow to draw and costs tens of megabytes: there the web view
@@ -8,7 +9,7 @@
 
 #include <webkit/webkit.h>
 
-namespace bridge {
+namespace app {
 
 struct RenderingPolicy {
     bool softwareOnly;
@@ -22,4 +23,4 @@ RenderingPolicy ChooseRenderingPolicy();
 // user chose explicitly stays.
 void ApplyRenderingPolicy();
 
-}  // namespace bridge
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "bridge/RenderingPolicy.h"
+#include "app/RenderingPolicy.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-namespace bridge {
+namespace app {
 
 namespace {
 
@@ -47,4 +47,4 @@ void ApplyRenderingPolicy()
     if (ChooseRenderingPolicy().softwareOnly) g_setenv("GSK_RENDERER", "cairo", FALSE);
 }
 
-}  // namespace bridge
+}  // namespace app
