@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 
+#include <gio/gio.h>
+
 namespace bridge {
 
 namespace {
@@ -25,6 +27,21 @@ std::string BareDomain(const std::string& webHost)
 }
 
 std::string MapPageAddress() { return Site().scheme + "://" + BareDomain(Site().webHost) + kMapPagePath; }
+
+const std::string& ShippedMapPage()
+{
+    static const std::string html = [] {
+        GBytes* bytes = g_resources_lookup_data("/org/orvinta/Talvoren/site/map.html", G_RESOURCE_LOOKUP_FLAGS_NONE,
+                                                nullptr);
+        if (!bytes) return std::string();
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::string text(data, size);
+        g_bytes_unref(bytes);
+        return text;
+    }();
+    return html;
+}
 
 std::string UpdateAddressPrefix() { return Site().scheme + "://" + Site().webHost + "/?v="; }
 

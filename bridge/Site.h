@@ -1,6 +1,7 @@
 // Where the program's web site lives: the maker's web host (shown on the
 // About page, used for the update page) and, on its bare domain, the map
-// page. Both are compiled in.
+// page; and the map page we ship, shown there when that address cannot be
+// loaded. All are compiled in.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ inline constexpr const char* kMapPagePath = "/YingYong/Pelorique/api.asp";
 // "www.example.org:8080" -> "example.org:8080"; a name without a dot stays.
 std::string BareDomain(const std::string& webHost);
 std::string MapPageAddress();
+// The map page we ship, read once from the program's resources; empty when
+// they hold none.
+const std::string& ShippedMapPage();
 // The update page without its version value: scheme://host/?v=
 std::string UpdateAddressPrefix();
 

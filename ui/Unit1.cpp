@@ -90,21 +90,6 @@ void LoadWindowStyle()
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
 }
 
-const std::string& ShippedMapPage()
-{
-    static const std::string html = [] {
-        GBytes* bytes = g_resources_lookup_data("/org/orvinta/Talvoren/site/map.html", G_RESOURCE_LOOKUP_FLAGS_NONE,
-                                                nullptr);
-        if (!bytes) return std::string();
-        gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        std::string text(data, size);
-        g_bytes_unref(bytes);
-        return text;
-    }();
-    return html;
-}
-
 }  // namespace
 
 TForm1::TForm1()
@@ -202,7 +187,7 @@ void TForm1::Button2Click(GObject*)
 void TForm1::Button_LoadMapClick(GObject*)
 {
     const std::string address = bridge::MapPageAddress();
-    bridge::SetFallbackPage(WebBrowser1, address, ShippedMapPage());
+    bridge::SetFallbackPage(WebBrowser1, address, bridge::ShippedMapPage());
     Browser().Navigate("about:blank");
     Browser().Navigate(address);
 }
