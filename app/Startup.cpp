@@ -4,6 +4,7 @@
 #include "app/RenderingPolicy.h"
 #include "bridge/WebBrowser.h"
 #include "toolkit/Application.h"
+#include "toolkit/Resources.h"
 #include "toolkit/Styles.h"
 
 namespace app {
@@ -15,7 +16,7 @@ void Start()
     ApplyRenderingPolicy();
     bridge::SetHardwareAccelerationPolicy(ChooseRenderingPolicy().acceleration);
     // The main window is itself the taskbar entry here: nothing to turn on.
-    toolkit::TStyleManager::Register("Luna", "/org/orvinta/Talvoren/styles/Luna.css");
+    toolkit::TStyleManager::Register("Luna", toolkit::ResourcePath("styles/Luna.css"));
     toolkit::TStyleManager::TrySetStyle("Luna");
     toolkit::Application.Title = "xxxxxxxxxxx";
 }

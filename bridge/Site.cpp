@@ -1,6 +1,7 @@
 #include "bridge/Site.h"
 
 #include "BuildConfig.h"
+#include "toolkit/Resources.h"
 
 #include <gio/gio.h>
 
@@ -31,8 +32,8 @@ std::string MapPageAddress() { return Site().scheme + "://" + BareDomain(Site().
 const std::string& ShippedMapPage()
 {
     static const std::string html = [] {
-        GBytes* bytes = g_resources_lookup_data("/org/orvinta/Talvoren/site/map.html", G_RESOURCE_LOOKUP_FLAGS_NONE,
-                                                nullptr);
+        GBytes* bytes = g_resources_lookup_data(toolkit::ResourcePath("site/map.html").c_str(),
+                                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
         if (!bytes) return std::string();
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));

@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
+#include "toolkit/Resources.h"
 #include "toolkit/WindowPlacement.h"
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace toolkit {
 
 void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
 {
-    auto builder = GObjectPtr<GtkBuilder>::Adopt(gtk_builder_new_from_resource("/org/orvinta/Talvoren/MessageBox.ui"));
+    auto builder = GObjectPtr<GtkBuilder>::Adopt(gtk_builder_new_from_resource(ResourcePath("MessageBox.ui").c_str()));
     auto* box = GTK_WINDOW(gtk_builder_get_object(builder.get(), "box"));
     auto* button = GTK_BUTTON(gtk_builder_get_object(builder.get(), "button"));
     gtk_window_set_title(box, spec.caption.c_str());

@@ -3,6 +3,7 @@
 #include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
+#include "toolkit/Resources.h"
 #include "toolkit/WindowPlacement.h"
 
 #include <stdexcept>
@@ -84,7 +85,7 @@ void LoadWindowStyle()
     static bool loaded = false;
     if (std::exchange(loaded, true)) return;
     auto provider = toolkit::GObjectPtr<GtkCssProvider>::Adopt(gtk_css_provider_new());
-    gtk_css_provider_load_from_resource(provider.get(), "/org/orvinta/Talvoren/Unit1.css");
+    gtk_css_provider_load_from_resource(provider.get(), toolkit::ResourcePath("Unit1.css").c_str());
     // Below the visual style: this sheet fixes sizes, the style paints.
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider.get()),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION - 1);
@@ -107,7 +108,7 @@ TForm1::TForm1()
     gtk_builder_set_scope(builder_.get(), scope.get());
     gtk_builder_set_current_object(builder_.get(), anchor.get());
     GError* raw = nullptr;
-    if (!gtk_builder_add_from_resource(builder_.get(), "/org/orvinta/Talvoren/Unit1.ui", &raw)) {
+    if (!gtk_builder_add_from_resource(builder_.get(), toolkit::ResourcePath("Unit1.ui").c_str(), &raw)) {
         toolkit::GErrorPtr error(raw);
         throw std::runtime_error(std::string("无法读取窗口布局：") + error->message);
     }
