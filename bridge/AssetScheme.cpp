@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
+#include "toolkit/Resources.h"
 
 #include <string_view>
 
@@ -13,7 +14,13 @@ namespace {
 
 constexpr std::string_view kHost = "site";
 constexpr std::string_view kPathPrefix = "/assets/";
-constexpr std::string_view kResourcePrefix = "/org/orvinta/Talvoren/site/assets/";
+
+// Where the site build's files are among the program's resources.
+const std::string& AssetsResourcePrefix()
+{
+    static const std::string prefix = toolkit::ResourcePath("site/assets/");
+    return prefix;
+}
 
 // The names the site build gives its files: no separators, no dot first,
 // nothing escaped, so no name can reach outside the assets.
@@ -59,7 +66,7 @@ void Serve(WebKitURISchemeRequest* request)
     auto response = toolkit::GObjectPtr<WebKitURISchemeResponse>::Adopt(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
-    const std::string type = ContentTypeOf(path->substr(kResourcePrefix.size()));
+    const std::string type = ContentTypeOf(path->substr(AssetsResourcePrefix().size()));
     webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
     // The headers replace the type set above as far as the page can see.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -92,7 +99,7 @@ std::optional<std::string> AssetResourcePath(const char* uri)
     if (g_strcmp0(g_uri_get_scheme(parsed), kAssetScheme) == 0 && kHost == toolkit::ToString(g_uri_get_host(parsed)) &&
         g_uri_get_port(parsed) == -1 && !g_uri_get_userinfo(parsed) && !g_uri_get_query(parsed) &&
         where.starts_with(kPathPrefix) && IsAssetName(where.substr(kPathPrefix.size())))
-        path = std::string(kResourcePrefix) + std::string(where.substr(kPathPrefix.size()));
+        path = AssetsResourcePrefix() + std::string(where.substr(kPathPrefix.size()));
     g_uri_unref(parsed);
     return path;
 }
