@@ -3,6 +3,7 @@
 #include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
+#include "toolkit/HandlerScope.h"
 #include "toolkit/Resources.h"
 #include "toolkit/WindowPlacement.h"
 
@@ -29,56 +30,72 @@ namespace {
 
 // ---- handler trampolines -------------------------------------------------
 // The layout binds each event to a handler by name; these turn the C
-// signal into the member call and keep every exception on our side.
+// signal into the member call on the form (the user data) and keep every
+// exception on our side.
 
-TForm1* FormOf(gpointer anchor) { return static_cast<TForm1*>(g_object_get_data(G_OBJECT(anchor), "form")); }
+template <auto Handler>
+struct Slot;
 
 template <void (TForm1::*Handler)(GObject*)>
-void Slot(GObject* sender, gpointer anchor) noexcept
-{
-    Application.Guard([&] { (FormOf(anchor)->*Handler)(sender); });
-}
+struct Slot<Handler> {
+    static void Call(GObject* sender, gpointer form) noexcept
+    {
+        Application.Guard([&] { (static_cast<TForm1*>(form)->*Handler)(sender); });
+    }
+};
 
-void KeyPressSlot(GObject* sender, guint key, gpointer anchor) noexcept
-{
-    Application.Guard([&] {
-        char32_t character = key;
-        FormOf(anchor)->Edit_CityKeyPress(sender, character);
-    });
-}
+// "key-press": the character typed.
+template <void (TForm1::*Handler)(GObject*, char32_t&)>
+struct Slot<Handler> {
+    static void Call(GObject* sender, guint key, gpointer form) noexcept
+    {
+        Application.Guard([&] {
+            char32_t character = key;
+            (static_cast<TForm1*>(form)->*Handler)(sender, character);
+        });
+    }
+};
 
-void NewWindowSlot(GObject* sender, gboolean* cancel, gpointer anchor) noexcept
-{
-    Application.Guard([&] {
-        bool flag = *cancel;
-        FormOf(anchor)->WebBrowser1NewWindow2(sender, flag);
-        *cancel = flag;
-    });
-}
+// "new-window": the handler may let the window open.
+template <void (TForm1::*Handler)(GObject*, bool&)>
+struct Slot<Handler> {
+    static void Call(GObject* sender, gboolean* cancel, gpointer form) noexcept
+    {
+        Application.Guard([&] {
+            bool flag = *cancel;
+            (static_cast<TForm1*>(form)->*Handler)(sender, flag);
+            *cancel = flag;
+        });
+    }
+};
 
-GtkBuilderScope* HandlerScope()
-{
-    GtkBuilderScope* scope = gtk_builder_cscope_new();
-    auto* cscope = GTK_BUILDER_CSCOPE(scope);
-    gtk_builder_cscope_add_callback_symbols(
-        cscope, "Button1Click", G_CALLBACK(Slot<&TForm1::Button1Click>), "Button2Click",
-        G_CALLBACK(Slot<&TForm1::Button2Click>), "Button_LoadMapClick", G_CALLBACK(Slot<&TForm1::Button_LoadMapClick>),
-        "WebBrowser1NewWindow2", G_CALLBACK(NewWindowSlot), "WebBrowser1DocumentComplete",
-        G_CALLBACK(Slot<&TForm1::WebBrowser1DocumentComplete>), "Button_GetLLClick",
-        G_CALLBACK(Slot<&TForm1::Button_GetLLClick>), "Timer1Timer", G_CALLBACK(Slot<&TForm1::Timer1Timer>),
-        "Button_ChaClick", G_CALLBACK(Slot<&TForm1::Button_ChaClick>), "Edit_CityKeyPress", G_CALLBACK(KeyPressSlot),
-        "Button4Click", G_CALLBACK(Slot<&TForm1::Button4Click>), nullptr);
-    return scope;
-}
+#define HANDLER(name) toolkit::Handler{#name, G_CALLBACK(Slot<&TForm1::name>::Call)}
+
+// ---- controls -------------------------------------------------------------
+// Each control is looked up by its member's name and checked against its
+// member's type.
 
 template <typename T>
-T* Control(GtkBuilder* builder, const char* name, GType type)
+GType TypeOf();
+template <> GType TypeOf<GtkWindow>() { return GTK_TYPE_WINDOW; }
+template <> GType TypeOf<GtkNotebook>() { return GTK_TYPE_NOTEBOOK; }
+template <> GType TypeOf<GtkLabel>() { return GTK_TYPE_LABEL; }
+template <> GType TypeOf<GtkButton>() { return GTK_TYPE_BUTTON; }
+template <> GType TypeOf<TalvorenControl>() { return TALVOREN_TYPE_CONTROL; }
+template <> GType TypeOf<TalvorenEdit>() { return TALVOREN_TYPE_EDIT; }
+template <> GType TypeOf<TalvorenTimer>() { return TALVOREN_TYPE_TIMER; }
+template <> GType TypeOf<TalvorenWebBrowser>() { return TALVOREN_TYPE_WEB_BROWSER; }
+
+template <typename T>
+void Bind(GtkBuilder* builder, const char* name, T*& control)
 {
     GObject* object = gtk_builder_get_object(builder, name);
-    if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, type))
+    if (!object || !G_TYPE_CHECK_INSTANCE_TYPE(object, TypeOf<T>()))
         throw std::runtime_error(std::string("窗口布局中缺少控件 ") + name);
-    return reinterpret_cast<T*>(object);
+    control = reinterpret_cast<T*>(object);
 }
+
+#define BIND(control) Bind(builder_.get(), #control, control)
 
 void LoadWindowStyle()
 {
@@ -101,42 +118,47 @@ TForm1::TForm1()
     g_type_ensure(TALVOREN_TYPE_WEB_BROWSER);
     LoadWindowStyle();
 
-    auto anchor = toolkit::GObjectPtr<GObject>::Adopt(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
-    g_object_set_data(anchor.get(), "form", this);
+    auto scope = toolkit::NewHandlerScope(this, {
+        HANDLER(Button1Click),
+        HANDLER(Button2Click),
+        HANDLER(Button_LoadMapClick),
+        HANDLER(WebBrowser1NewWindow2),
+        HANDLER(WebBrowser1DocumentComplete),
+        HANDLER(Button_GetLLClick),
+        HANDLER(Timer1Timer),
+        HANDLER(Button_ChaClick),
+        HANDLER(Edit_CityKeyPress),
+        HANDLER(Button4Click),
+    });
     builder_ = toolkit::GObjectPtr<GtkBuilder>::Adopt(gtk_builder_new());
-    auto scope = toolkit::GObjectPtr<GtkBuilderScope>::Adopt(HandlerScope());
     gtk_builder_set_scope(builder_.get(), scope.get());
-    gtk_builder_set_current_object(builder_.get(), anchor.get());
     GError* raw = nullptr;
     if (!gtk_builder_add_from_resource(builder_.get(), toolkit::ResourcePath("Unit1.ui").c_str(), &raw)) {
         toolkit::GErrorPtr error(raw);
         throw std::runtime_error(std::string("无法读取窗口布局：") + error->message);
     }
-    GtkBuilder* b = builder_.get();
-    window_ = Control<GtkWindow>(b, "Form1", GTK_TYPE_WINDOW);
-    g_object_set_data_full(G_OBJECT(window_), "talvoren-anchor", g_object_ref(anchor.get()), g_object_unref);
-
-    StatusBar1 = Control<TalvorenControl>(b, "StatusBar1", TALVOREN_TYPE_CONTROL);
-    PageControl1 = Control<GtkNotebook>(b, "PageControl1", GTK_TYPE_NOTEBOOK);
-    TabSheet1 = Control<TalvorenControl>(b, "TabSheet1", TALVOREN_TYPE_CONTROL);
-    TabSheet2 = Control<TalvorenControl>(b, "TabSheet2", TALVOREN_TYPE_CONTROL);
-    Label1 = Control<GtkLabel>(b, "Label1", GTK_TYPE_LABEL);
-    GroupBox1 = Control<TalvorenControl>(b, "GroupBox1", TALVOREN_TYPE_CONTROL);
-    WebBrowser1 = Control<TalvorenWebBrowser>(b, "WebBrowser1", TALVOREN_TYPE_WEB_BROWSER);
-    Panel1 = Control<TalvorenControl>(b, "Panel1", TALVOREN_TYPE_CONTROL);
-    Button2 = Control<GtkButton>(b, "Button2", GTK_TYPE_BUTTON);
-    Button1 = Control<GtkButton>(b, "Button1", GTK_TYPE_BUTTON);
-    Edit_SoftVer = Control<TalvorenEdit>(b, "Edit_SoftVer", TALVOREN_TYPE_EDIT);
-    GroupBox2 = Control<TalvorenControl>(b, "GroupBox2", TALVOREN_TYPE_CONTROL);
-    Edit_citylng = Control<TalvorenEdit>(b, "Edit_citylng", TALVOREN_TYPE_EDIT);
-    Edit_citylat = Control<TalvorenEdit>(b, "Edit_citylat", TALVOREN_TYPE_EDIT);
-    Button_GetLL = Control<GtkButton>(b, "Button_GetLL", GTK_TYPE_BUTTON);
-    Timer1 = Control<TalvorenTimer>(b, "Timer1", TALVOREN_TYPE_TIMER);
-    Button4 = Control<GtkButton>(b, "Button4", GTK_TYPE_BUTTON);
-    Edit_City = Control<TalvorenEdit>(b, "Edit_City", TALVOREN_TYPE_EDIT);
-    Button_Cha = Control<GtkButton>(b, "Button_Cha", GTK_TYPE_BUTTON);
-    Button_LoadMap = Control<GtkButton>(b, "Button_LoadMap", GTK_TYPE_BUTTON);
-    Edit_copystr = Control<TalvorenEdit>(b, "Edit_copystr", TALVOREN_TYPE_EDIT);
+    Bind(builder_.get(), "Form1", window_);
+    BIND(StatusBar1);
+    BIND(PageControl1);
+    BIND(TabSheet1);
+    BIND(TabSheet2);
+    BIND(Label1);
+    BIND(GroupBox1);
+    BIND(WebBrowser1);
+    BIND(Panel1);
+    BIND(Button2);
+    BIND(Button1);
+    BIND(Edit_SoftVer);
+    BIND(GroupBox2);
+    BIND(Edit_citylng);
+    BIND(Edit_citylat);
+    BIND(Button_GetLL);
+    BIND(Timer1);
+    BIND(Button4);
+    BIND(Edit_City);
+    BIND(Button_Cha);
+    BIND(Button_LoadMap);
+    BIND(Edit_copystr);
 
     toolkit::InstallDialogKeys(window_);
     toolkit::CenterOnScreenWhenMapped(window_);
