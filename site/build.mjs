@@ -13,11 +13,12 @@ import * as esbuild from 'esbuild';
 import { gazetteerText, packText } from './tools/pack.mjs';
 import { mainlandModule } from './tools/mainland.mjs';
 import { ASSET_BASE } from './src/assets.js';
+import { searchAssets } from './tools/searchdata.mjs';
 
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
-  return {};
+  return { ...searchAssets() };
 }
 
 // What the program serves as ASSET_BASE + name: names the scheme accepts.

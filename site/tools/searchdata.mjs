@@ -1,0 +1,36 @@
+// The search's data, as page assets: the places are split by the first
+// character of their names into SHARDS files, so a search reads one small
+// file (two for a compound name like 杭州市西湖区) instead of the whole set.
+//   search-N.json = { places: [[lat, lng, kind, score, label, ctx, key, [in...]], ...],
+//                     names: { normalisedName: [placeIndex, ...], ... } }
+// Names are normalised by src/placeindex.js's normalise(); placeIndex lists are
+// best first (by score).
+import { buildPlaces } from './places.mjs';
+import { normalise, shardOf, SHARDS, KINDS } from '../src/placeindex.js';
+
+export function searchShards(places = buildPlaces()) {
+  const shards = Array.from({ length: SHARDS }, () => ({ places: [], index: new Map(), names: new Map() }));
+  const order = places.map((p, i) => i).sort((a, b) => places[b].score - places[a].score || (places[a].key < places[b].key ? -1 : 1));
+  for (const i of order) {
+    const p = places[i];
+    const keys = [...new Set(p.names.map(normalise).filter(Boolean))];
+    for (const name of keys) {
+      const s = shards[shardOf(name)];
+      let at = s.index.get(i);
+      if (at === undefined) {
+        at = s.places.length;
+        s.index.set(i, at);
+        s.places.push([p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in]);
+      }
+      if (!s.names.has(name)) s.names.set(name, []);
+      s.names.get(name).push(at);
+    }
+  }
+  return shards.map((s) => ({ places: s.places, names: Object.fromEntries([...s.names].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) }));
+}
+
+export function searchAssets(places) {
+  const out = {};
+  searchShards(places).forEach((s, i) => (out[`search-${i}.json`] = Buffer.from(JSON.stringify(s), 'utf8')));
+  return out;
+}
