@@ -604,6 +604,53 @@ TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// "复制经纬度坐标" puts the boxes' text on the clipboard; pasted into the
+// place-name box and searched, it brings the point back with the same text,
+// in each coordinate system (inside China the systems differ, elsewhere not).
+TEST_F(SearchTest, CoordinatesPastedIntoThePlaceNameBoxComeBackExactly)
+{
+    const Place points[] = {{"Beijing", 116.397128, 39.916527}, {"Paris", 2.3522, 48.8566}};
+    for (const char* system : {"WGS84", "GCJ02", "BD09"}) {
+        ASSERT_EQ(EvalInPage(std::string("(s => { s.value = '") + system +
+                             "'; s.dispatchEvent(new Event('change')); return s.value; })"
+                             "(document.getElementById('crs'))"),
+                  system);
+        for (const auto& p : points) {
+            SCOPED_TRACE(std::string(system) + " " + p.name);
+            char click[160];
+            std::snprintf(click, sizeof click, "__map.fire('click', {latlng: {lat: %.6f, lng: %.6f}}); 0", p.lat, p.lng);
+            EvalInPage(click);
+            ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s));
+            const std::string copied = Text(Form1->Edit_citylng) + "," + Text(Form1->Edit_citylat);
+            toolkit::Click(GTK_WIDGET(Form1->Button4));
+            ASSERT_TRUE(Eventually([&] { return ReadClipboard() == copied; }, 5s)) << "clipboard: " << ReadClipboard();
+
+            // Somewhere else first, so that the search has to move the point back.
+            EvalInPage("__map.fire('click', {latlng: {lat: -10, lng: -50}}); 0");
+            ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues() && std::abs(BoxLat() + 10) < 1; }, 3s));
+
+            gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), "");
+            GtkWidget* text = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(Form1->Edit_City)));
+            ASSERT_TRUE(gtk_widget_activate_action(text ? text : GTK_WIDGET(Form1->Edit_City), "clipboard.paste", nullptr));
+            ASSERT_TRUE(Eventually([&] { return Text(Form1->Edit_City) == copied; }, 5s)) << Text(Form1->Edit_City);
+            toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+            EXPECT_TRUE(Eventually([&] {
+                return Text(Form1->Edit_citylng) + "," + Text(Form1->Edit_citylat) == copied;
+            }, 8s)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat) << " for "
+                    << copied;
+        }
+    }
+    // Out of range: said so, and the point stays.
+    const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+    Search("181.000000,39.916527");
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('msg').hidden") == "false"; }, 5s));
+    EXPECT_NE(EvalInPage("document.getElementById('msg').textContent").find("未找到"), std::string::npos);
+    Pump(1500ms);
+    EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+    EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SearchTest, AnEmptyNameChangesNothing)
 {
     // Before any point and after one.

@@ -2,7 +2,8 @@ import 'leaflet/dist/leaflet.css';
 import './page.css';
 import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
-import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, formatDecimal, formatDms } from './coords.js';
+import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
+import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { openGazetteer, lookup, decodeGzipBase64 } from './gazetteer.js';
 import { createGeocoder } from './nominatim.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
@@ -198,6 +199,8 @@ async function search(raw) {
   const seq = ++searchSeq;
   let hit = null;
   let source = 'gazetteer';
+  const typed = parseCoordinates(query);
+  if (typed) return showTyped(query, typed);
   try {
     hit = lookup(await loadGazetteer(), query);
     if (!hit) {
@@ -220,6 +223,25 @@ async function search(raw) {
   }
   window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit } }));
   return hit;
+}
+
+// Coordinates typed in the selected system: the point they name, so that
+// the boxes then show the typed values again.
+function showTyped(query, typed) {
+  const found = !typed.error;
+  if (found) {
+    clearTimeout(msgTimer);
+    ui.msg.hidden = true;
+    const [lng, lat] = typedToWgs84(typed.lng, typed.lat, ui.system.value, { toWgs84, fromWgs84 });
+    const at = L.latLng(lat, lng);
+    setPoint(at);
+    map.flyTo(at, Math.max(map.getZoom(), 10), { duration: 0.8 });
+  } else {
+    flash('未找到：坐标无效或超出范围');
+  }
+  const result = found ? { lat: point.lat, lng: point.lng } : null;
+  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found, source: 'coordinates', result } }));
+  return Promise.resolve(result);
 }
 
 window.__search = search;
