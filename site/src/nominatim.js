@@ -7,11 +7,25 @@ export function nominatimUrl(query) {
   return `${NOMINATIM_URL}?${p}`;
 }
 
+// A request that got no answer in time.
+export class TimeoutError extends Error {
+  constructor() {
+    super('Nominatim did not answer in time');
+    this.name = 'TimeoutError';
+  }
+}
+
 export function createGeocoder({
   fetch = globalThis.fetch.bind(globalThis),
   now = () => Date.now(),
   sleep = (ms) => new Promise((r) => setTimeout(r, ms)),
   interval = 1000,
+  timeout = 10000,
+  // Starts a timer, returns its cancel function.
+  setTimer = (fn, ms) => {
+    const id = setTimeout(fn, ms);
+    return () => clearTimeout(id);
+  },
 } = {}) {
   const cache = new Map();
   let queue = Promise.resolve();
@@ -21,9 +35,25 @@ export function createGeocoder({
     const wait = last + interval - now();
     if (wait > 0) await sleep(wait);
     last = now();
-    const res = await fetch(nominatimUrl(query), { headers: { Accept: 'application/json' } });
-    if (!res.ok) throw new Error(`HTTP ${res.status}`);
-    const list = await res.json();
+    const abort = new AbortController();
+    let cancel = () => {};
+    const late = new Promise((_, reject) => {
+      cancel = setTimer(() => {
+        abort.abort();
+        reject(new TimeoutError());
+      }, timeout);
+    });
+    const answer = (async () => {
+      const res = await fetch(nominatimUrl(query), { headers: { Accept: 'application/json' }, signal: abort.signal });
+      if (!res.ok) throw new Error(`HTTP ${res.status}`);
+      return res.json();
+    })();
+    let list;
+    try {
+      list = await Promise.race([answer, late]);
+    } finally {
+      cancel();
+    }
     const hit = Array.isArray(list) ? list[0] : null;
     if (!hit) return null;
     const lat = Number(hit.lat);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGeocoder, nominatimUrl } from '../src/nominatim.js';
+import { createGeocoder, nominatimUrl, TimeoutError } from '../src/nominatim.js';
 
 // Virtual clock: sleeping advances time instantly, so spacing is checked
 // without waiting.
@@ -60,4 +60,26 @@ test('request URL follows the search API', () => {
   assert.equal(u.searchParams.get('format'), 'jsonv2');
   assert.equal(u.searchParams.get('limit'), '1');
   assert.equal(u.searchParams.get('q'), '北京 & <x>');
+});
+
+test('a Nominatim request that gets no answer is given up after 10 s', async () => {
+  const timers = [];
+  let signal = null;
+  const geocode = createGeocoder({
+    fetch: (url, init) => {
+      signal = init.signal;
+      return new Promise(() => {}); // never answers
+    },
+    sleep: async () => {},
+    setTimer: (fn, ms) => {
+      timers.push({ fn, ms });
+      return () => {};
+    },
+  });
+  const pending = geocode('slow');
+  await new Promise((r) => setImmediate(r));
+  assert.deepEqual(timers.map((t) => t.ms), [10000]);
+  timers[0].fn();
+  await assert.rejects(pending, TimeoutError);
+  assert.equal(signal.aborted, true, 'the request itself is cancelled');
 });
