@@ -2,6 +2,8 @@
 // the copy, the search and Enter, the map button and the window commands.
 #include "Desktop.h"
 #include "FormFixture.h"
+#include "PageCalls.h"
+#include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "BuildConfig.h"
 
@@ -99,19 +101,25 @@ TEST_F(HandlersTest, TheLongitudeIsKeptWhenOnlyTheLatitudeCannotBeRead)
 
 TEST_F(HandlersTest, ASlowPageGetsOneQuestionAtATime)
 {
-    // The page's thread is busy for three seconds; ticks meanwhile must
-    // not queue up further readouts behind it.
+    // The page's thread waits in a synchronous request until the test lets
+    // it go; clicks meanwhile must not send further readouts after the one
+    // it owes.
+    server.Hold("/hold");
     server.Page("/busy", std::string(kMapPage) +
-                             "<script>put('5','6'); setTimeout(() => { const t = Date.now(); "
-                             "while (Date.now() - t < 3000) {} }, 200);</script>");
+                             "<script>put('5','6'); addEventListener('load', () => setTimeout(() => {"
+                             "const r = new XMLHttpRequest(); r.open('GET', '/hold', false); r.send(); }));</script>");
     Load(server.Url("/busy"));
-    Pump(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitUntil([&] { return server.WasRequested("/hold"); })) << "the page never blocked";
+    const int before = PageCalls(bridge::ReadoutScript()).sent;
     for (int i = 0; i < 10; ++i) {
         Form1->Button_GetLLClick(nullptr);
         Pump(std::chrono::milliseconds(100));
         EXPECT_TRUE(Form1->ReadoutPending());
     }
+    EXPECT_LE(PageCalls(bridge::ReadoutScript()).sent - before, 1) << "readouts sent to a page that had not answered";
+    server.Release("/hold");
     EXPECT_TRUE(WaitUntil([] { return !Form1->ReadoutPending(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(PageCalls(bridge::ReadoutScript()).Outstanding(), 0);
     EXPECT_EQ(Text(Form1->Edit_citylng), "5");
     EXPECT_TRUE(errors.empty());
 }

@@ -3,9 +3,13 @@
 // window, lose text, or grow memory.
 #include "Desktop.h"
 #include "FormFixture.h"
+#include "PageCalls.h"
 #include "bridge/MapPage.h"
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -110,6 +114,9 @@ TEST_F(ReliabilityTest, RestlessPagesNeitherPileUpReadoutsNorRaiseErrors)
                                 document.body.append(e); }, 20); }, 50))"},
         {"blocks for seconds", "setTimeout(() => { const t = Date.now(); while (Date.now() - t < 2500) {} }, 100)"},
     };
+    // Readouts on their way to the page: one for the page shown, and one
+    // superseded by a newer page may still be under way.
+    int most = 0;
     int index = 0;
     for (const auto& p : pages) {
         SCOPED_TRACE(p.name);
@@ -120,8 +127,10 @@ TEST_F(ReliabilityTest, RestlessPagesNeitherPileUpReadoutsNorRaiseErrors)
         for (int i = 0; i < 30; ++i) {
             Form1->Button_GetLLClick(nullptr);
             Pump(std::chrono::milliseconds(100));
+            most = std::max(most, PageCalls(bridge::ReadoutScript()).Outstanding());
         }
     }
+    EXPECT_LE(most, 2) << "readouts piled up in the page";
     Load(server.Url("/other"));
     EvalInPage("citylng.value = 'settled'; 1");
     EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "settled"; }, std::chrono::seconds(8)));
@@ -159,13 +168,16 @@ TEST_F(ReliabilityTest, NothingOpensNothingIsGrantedNothingIsDownloaded)
     </script>)"));
     const guint before = Toplevels();
     Load(server.Url("/pushy"));
-    Pump(std::chrono::milliseconds(2500));
+    // Every request is answered, and answered no.
+    EXPECT_TRUE(WaitUntil([&] { return EvalInPage("Object.keys(results).length") == "4"; }))
+        << EvalInPage("JSON.stringify(results)");
+    EXPECT_EQ(EvalInPage("results.geo"), "denied");
+    EXPECT_EQ(EvalInPage("results.notify"), "denied");
+    EXPECT_EQ(EvalInPage("results.camera"), "denied");
+    EXPECT_EQ(EvalInPage("results.full"), "no");
+    Pump(std::chrono::milliseconds(2500));  // for windows, prints and downloads that are not to come
     EXPECT_EQ(Toplevels(), before);
     for (int i = 0; i < 20; ++i) EXPECT_FALSE(server.WasRequested("/popup" + std::to_string(i)));
-    EXPECT_EQ(EvalInPage("results.geo"), "denied");
-    EXPECT_NE(EvalInPage("results.notify"), "granted");
-    EXPECT_NE(EvalInPage("String(results.camera)"), "granted");
-    EXPECT_NE(EvalInPage("String(results.full)"), "yes");
     EXPECT_EQ(filesIn(downloadDir), filesBefore);
     // Still the same page, and still usable.
     EXPECT_EQ(EvalInPage("location.pathname"), "/pushy");
@@ -248,14 +260,22 @@ TEST_F(ReliabilityTest, TenThousandReadoutsAndAThousandSearchesDoNotGrowMemory)
 {
     Load(server.Url("/map"));
     EvalInPage("citylng.value = '116.397128'; citylat.value = '39.916527'; 1");
+    // The sanitized build's allocator serves every allocation itself and
+    // keeps its own figures; malloc's would see none of it.
+#if defined(__SANITIZE_ADDRESS__)
+    auto heap = [] { return __sanitizer_get_current_allocated_bytes(); };
+#else
     auto heap = [] { return mallinfo2().uordblks; };
+#endif
+    int searched = 0;
     auto run = [&](int readouts, int searches) {
         for (int i = 0; i < readouts; ++i) ReadOnce();
         for (int i = 0; i < searches; ++i) {
             gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), i % 2 ? "北京" : "Paris");
             Form1->Button_ChaClick(nullptr);
         }
-        ASSERT_TRUE(WaitUntil([&] { return EvalInPage("log.length") != ""; }));
+        searched += searches;
+        ASSERT_TRUE(WaitUntil([&] { return EvalInPage("log.length") == std::to_string(searched); }));
     };
     run(1000, 100);  // warm up caches and pools
     const size_t before = heap();

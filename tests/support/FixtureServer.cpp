@@ -24,6 +24,8 @@ FixtureServer::FixtureServer() : server_(soup_server_new(nullptr, nullptr))
 
 FixtureServer::~FixtureServer()
 {
+    for (auto& [path, route] : routes_)
+        for (SoupServerMessage* message : route.waiting) g_object_unref(message);
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
@@ -36,6 +38,24 @@ void FixtureServer::Page(const std::string& path, std::string body, std::string 
 void FixtureServer::Status(const std::string& path, unsigned status)
 {
     routes_[path] = {status, "<!doctype html><title>status</title><p>status page</p>", "text/html; charset=utf-8"};
+}
+
+void FixtureServer::Hold(const std::string& path)
+{
+    routes_[path] = {200, "", "text/plain", true, {}};
+}
+
+void FixtureServer::Release(const std::string& path)
+{
+    Route& route = routes_[path];
+    route.held = false;
+    for (SoupServerMessage* message : route.waiting) {
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, "", 0);
+        soup_server_message_unpause(message);
+        g_object_unref(message);
+    }
+    route.waiting.clear();
 }
 
 std::string FixtureServer::HostPort() const { return "127.0.0.1:" + std::to_string(port_); }
@@ -54,6 +74,11 @@ void FixtureServer::Handle(SoupServer*, SoupServerMessage* message, const char* 
     auto route = self->routes_.find(path);
     if (route == self->routes_.end()) {
         soup_server_message_set_status(message, SOUP_STATUS_NOT_FOUND, nullptr);
+        return;
+    }
+    if (route->second.held) {
+        soup_server_message_pause(message);
+        route->second.waiting.push_back(static_cast<SoupServerMessage*>(g_object_ref(message)));
         return;
     }
     soup_server_message_set_status(message, route->second.status, nullptr);

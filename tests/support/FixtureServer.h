@@ -22,6 +22,10 @@ public:
     void Page(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");
     // Answers `path` with an HTTP status and a small page.
     void Status(const std::string& path, unsigned status);
+    // Requests for `path` wait, unanswered, until Release(path) answers
+    // them with an empty page: a page that asks synchronously is held still.
+    void Hold(const std::string& path);
+    void Release(const std::string& path);
 
     std::string HostPort() const;  // "127.0.0.1:PORT"
     std::string Url(const std::string& path) const;
@@ -35,6 +39,8 @@ private:
         unsigned status = 200;
         std::string body;
         std::string contentType;
+        bool held = false;
+        std::vector<SoupServerMessage*> waiting;  // held requests, owned
     };
     SoupServer* server_;
     unsigned port_ = 0;
