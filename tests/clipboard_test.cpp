@@ -81,7 +81,7 @@ const std::string kCopied = std::string(kLng) + "," + kLat;
 
 TEST(Clipboard, WithoutAManagerTheCopyEndsWithTheProgram)
 {
-    if (SelectionOwner("CLIPBOARD_MANAGER") != None) GTEST_SKIP() << "this display already has a clipboard manager";
+    ASSERT_EQ(SelectionOwner("CLIPBOARD_MANAGER"), Window(None)) << "the test's display has a clipboard manager";
     Program program;
     const std::string window = program.AwaitWindow();
     ASSERT_FALSE(window.empty()) << "no window";
@@ -96,7 +96,7 @@ TEST(Clipboard, WithoutAManagerTheCopyEndsWithTheProgram)
 
 TEST(Clipboard, WithAManagerTheCopyOutlivesTheProgram)
 {
-    if (SelectionOwner("CLIPBOARD_MANAGER") != None) GTEST_SKIP() << "this display already has a clipboard manager";
+    ASSERT_EQ(SelectionOwner("CLIPBOARD_MANAGER"), Window(None)) << "the test's display has a clipboard manager";
     ClipboardManager manager;
     ASSERT_TRUE(manager.AwaitReady()) << "the clipboard manager did not start";
     const Window managerWindow = SelectionOwner("CLIPBOARD_MANAGER");
@@ -116,7 +116,7 @@ TEST(Clipboard, WithAManagerTheCopyOutlivesTheProgram)
 
 TEST(Clipboard, WithAManagerEmptyBoxesLeaveTheComma)
 {
-    if (SelectionOwner("CLIPBOARD_MANAGER") != None) GTEST_SKIP() << "this display already has a clipboard manager";
+    ASSERT_EQ(SelectionOwner("CLIPBOARD_MANAGER"), Window(None)) << "the test's display has a clipboard manager";
     ClipboardManager manager;
     ASSERT_TRUE(manager.AwaitReady()) << "the clipboard manager did not start";
 
