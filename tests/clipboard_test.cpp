@@ -54,7 +54,7 @@ private:
 void TypeInto(const std::string& window, Point box, const std::string& text)
 {
     ClickAt(window, box);
-    RunWhilePumping({"xdotool", "type", "--delay", "30", text});
+    Xdotool({"type", "--delay", "30", text});
     Pump(100ms);
 }
 

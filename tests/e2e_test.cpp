@@ -13,6 +13,9 @@
 #include <memory>
 #include <regex>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
 // After gtest: Xlib's macros would rename parts of it.
 #include "X11.h"
 #include <X11/Xutil.h>
@@ -69,13 +72,12 @@ void Screenshot(const std::string& name)
     RunWhilePumping({"import", "-window", "root", (fs::path(directory) / name).string()});
 }
 
-// Copies with "复制经纬度坐标" until the clipboard holds "lng,lat" near
-// the given point; returns what it held last.
-std::string CopyUntilNear(const std::string& window, double lng, double lat, double tolerance)
+// Copies with "复制经纬度坐标" until the clipboard holds "lng,lat" within
+// `tolerance` of the given point; `copied` gets what it held last.
+bool CopiedNear(const std::string& window, double lng, double lat, double tolerance, std::string& copied)
 {
     const std::regex pattern(R"((-?\d{1,3}\.\d{6}),(-?\d{1,2}\.\d{6}))");
-    std::string copied;
-    WaitUntil([&] {
+    return WaitUntil([&] {
         ClickAt(window, kCopy);
         copied = ReadClipboard();
         std::smatch m;
@@ -85,8 +87,28 @@ std::string CopyUntilNear(const std::string& window, double lng, double lat, dou
         Pump(200ms);
         return false;
     }, 10s);
-    return copied;
 }
+
+// While it lives, processes orphaned below this one become its children
+// (PR_SET_CHILD_SUBREAPER), so that a test can wait for all of them.
+class Orphans {
+public:
+    Orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Orphans() { prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Orphans(const Orphans&) = delete;
+    Orphans& operator=(const Orphans&) = delete;
+
+    // Reaps them until none is left.
+    bool AllEnded(std::chrono::milliseconds timeout) const
+    {
+        return WaitUntil([] {
+            pid_t pid;
+            while ((pid = waitpid(-1, nullptr, WNOHANG)) > 0) {
+            }
+            return pid < 0 && errno == ECHILD;
+        }, timeout);
+    }
+};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -101,7 +123,7 @@ TEST_F(EndToEnd, APointPickedOnTheMapIsCopiedAsLngCommaLat)
     const std::string window = program.AwaitWindow();
     ASSERT_FALSE(window.empty()) << "no window";
     std::string geometry;
-    RunWhilePumping({"xdotool", "getwindowgeometry", "--shell", window}, &geometry);
+    ASSERT_EQ(RunWhilePumping({"xdotool", "getwindowgeometry", "--shell", window}, &geometry), 0);
     EXPECT_NE(geometry.find("WIDTH=699\nHEIGHT=666"), std::string::npos) << geometry;
 
     ClickAt(window, kLoadMap);
@@ -110,7 +132,8 @@ TEST_F(EndToEnd, APointPickedOnTheMapIsCopiedAsLngCommaLat)
 
     // The first view is centred on 30°N 60°E; a pixel is about a third of a degree.
     ClickAt(window, {kMapOrigin.x + kMapWidth / 2, kMapOrigin.y + kMapHeight / 2});
-    const std::string copied = CopyUntilNear(window, 60, 30, 1);
+    std::string copied;
+    EXPECT_TRUE(CopiedNear(window, 60, 30, 1, copied)) << "clipboard: '" << copied << "'";
     Screenshot("e2e-picked.png");
     EXPECT_TRUE(std::regex_match(copied, std::regex(R"(\d{2}\.\d{6},\d{2}\.\d{6})"))) << "clipboard: '" << copied << "'";
 }
@@ -124,9 +147,10 @@ TEST_F(EndToEnd, APlaceTypedAndEnteredIsFoundAndCopied)
     ASSERT_TRUE(WaitUntil([&] { return WorldDrawn(window); }, 40s)) << "the world map never appeared";
 
     ClickAt(window, kPlaceName);
-    RunWhilePumping({"xdotool", "type", "--delay", "30", "Paris"});
-    RunWhilePumping({"xdotool", "key", "Return"});
-    const std::string copied = CopyUntilNear(window, 2.35, 48.85, 0.05);
+    Xdotool({"type", "--delay", "30", "Paris"});
+    Xdotool({"key", "Return"});
+    std::string copied;
+    EXPECT_TRUE(CopiedNear(window, 2.35, 48.85, 0.05, copied)) << "clipboard: '" << copied << "'";
     EXPECT_TRUE(std::regex_match(copied, std::regex(R"(2\.\d{6},48\.\d{6})"))) << "clipboard: '" << copied << "'";
 }
 
@@ -144,17 +168,21 @@ TEST_F(EndToEnd, SoftwareUpdateHandsTheUpdatePageToTheDefaultBrowserOncePerPress
     std::ofstream(session.root / "config/mimeapps.list")
         << "[Default Applications]\nx-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n";
 
+    Orphans orphans;
     Program program(session);
     const std::string window = program.AwaitWindow();
     ASSERT_FALSE(window.empty()) << "no window";
-    ClickAt(window, kUpdate);
-    Pump(300ms);
-    ClickAt(window, kUpdate);
-    EXPECT_TRUE(WaitUntil([&] { return Lines(ReadFile(opened)).size() >= 2; }, 15s)) << ReadFile(opened);
-    Pump(1s);  // a third would show up by now
+    for (size_t press = 1; press <= 2; ++press) {
+        ClickAt(window, kUpdate);
+        EXPECT_TRUE(WaitUntil([&] { return Lines(ReadFile(opened)).size() >= press; }, 15s)) << ReadFile(opened);
+    }
+    EXPECT_TRUE(program.Running());
+    // Once the program and all it started have ended, no launch is still to come.
+    ClickAt(window, kExit);
+    ASSERT_TRUE(program.Exited());
+    ASSERT_TRUE(orphans.AllEnded(30s)) << "processes the program started did not end";
     const std::vector<std::string> want(2, "https://www.orvinta.example/?v=Talvoren1.0");
     EXPECT_EQ(Lines(ReadFile(opened)), want);
-    EXPECT_TRUE(program.Running());
 }
 
 // ---- ending ------------------------------------------------------------------
@@ -206,15 +234,17 @@ TEST_F(EndToEnd, ExitAndTheCloseBoxEndTheProgramWithZero)
 
 // ---- one copy per session ------------------------------------------------------
 
-TEST_F(EndToEnd, ASecondCopyEndsAtOnceAndOneAfterTheFirstStarts)
+TEST_F(EndToEnd, ASecondCopyEndsWithoutAWindowAndOneAfterTheFirstStarts)
 {
     auto first = std::make_unique<Program>(session);
     const std::string window = first->AwaitWindow();
     ASSERT_FALSE(window.empty()) << "no window";
 
+    MapWatch maps;
     Program second(session);
     ASSERT_TRUE(second.Exited()) << "the second copy kept running";
     EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(maps.MainWindowsMapped(), 0u) << "the second copy showed a window";
     EXPECT_EQ(WindowCount(), 1u);
     EXPECT_TRUE(first->Running());
 
@@ -230,6 +260,7 @@ TEST_F(EndToEnd, ASecondCopyEndsAtOnceAndOneAfterTheFirstStarts)
 
 TEST_F(EndToEnd, TwentyAtOnceLeaveExactlyOneWindow)
 {
+    MapWatch maps;
     std::vector<std::unique_ptr<Program>> programs;
     for (int i = 0; i < 20; ++i) programs.push_back(std::make_unique<Program>(session));
     auto running = [&] {
@@ -246,7 +277,9 @@ TEST_F(EndToEnd, TwentyAtOnceLeaveExactlyOneWindow)
     }
     ASSERT_NE(survivor, nullptr);
     EXPECT_FALSE(survivor->AwaitWindow().empty());
-    Pump(1s);
+    // Every other copy has ended: a window any of them showed, even for a
+    // moment, has been reported by now.
+    EXPECT_EQ(maps.MainWindowsMapped(), 1u);
     EXPECT_EQ(WindowCount(), 1u);
 }
 

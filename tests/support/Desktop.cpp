@@ -90,11 +90,23 @@ std::string WindowId(GtkWindow* window)
 
 }  // namespace
 
+void Xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const int status = RunWhilePumping(argv);
+    if (status != 0) {
+        std::string command;
+        for (const auto& a : argv) command += (command.empty() ? "" : " ") + a;
+        throw std::runtime_error(command + " failed with " + std::to_string(status));
+    }
+}
+
 void ClickWidget(GtkWidget* widget, double x, double y)
 {
     int rootX = 0, rootY = 0;
     ToScreen(widget, x, y, rootX, rootY);
-    RunWhilePumping({"xdotool", "mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
+    Xdotool({"mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
     Pump(std::chrono::milliseconds(50));
 }
 
@@ -105,15 +117,15 @@ void ClickCentre(GtkWidget* widget)
 
 void PressKeys(GtkWindow* window, const std::vector<std::string>& keys)
 {
-    std::vector<std::string> argv{"xdotool", "windowfocus", "--sync", WindowId(window), "key", "--clearmodifiers"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    RunWhilePumping(argv);
+    std::vector<std::string> arguments{"windowfocus", "--sync", WindowId(window), "key", "--clearmodifiers"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    Xdotool(arguments);
     Pump(std::chrono::milliseconds(50));
 }
 
 void TypeText(GtkWindow* window, const std::string& text)
 {
-    RunWhilePumping({"xdotool", "windowfocus", "--sync", WindowId(window), "type", "--delay", "20", text});
+    Xdotool({"windowfocus", "--sync", WindowId(window), "type", "--delay", "20", text});
     Pump(std::chrono::milliseconds(50));
 }
 

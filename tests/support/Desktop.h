@@ -14,6 +14,10 @@ namespace testing_support {
 // and fills `output` with what it printed.
 int RunWhilePumping(const std::vector<std::string>& argv, std::string* output = nullptr, int timeoutMs = 15000);
 
+// Runs xdotool with `arguments`; throws when it fails, so that input which
+// never arrived cannot pass for input that was ignored.
+void Xdotool(const std::vector<std::string>& arguments);
+
 // Clicks at (x, y) within `widget`, in its own coordinates.
 void ClickWidget(GtkWidget* widget, double x, double y);
 void ClickCentre(GtkWidget* widget);

@@ -231,10 +231,62 @@ std::string Program::AwaitWindow(std::chrono::milliseconds timeout) const
 
 size_t WindowCount() { return ShownWindows().size(); }
 
+// ---- MapWatch ----------------------------------------------------------------
+
+namespace {
+
+// A window may be gone before the watch looks at it: no error on the
+// watch's own connection; GDK's handler keeps the others.
+Display* watching = nullptr;
+XErrorHandler previousHandler = nullptr;
+int IgnoreWatchErrors(Display* display, XErrorEvent* error)
+{
+    return display == watching || !previousHandler ? 0 : previousHandler(display, error);
+}
+
+}  // namespace
+
+MapWatch::MapWatch() : display_(XOpenDisplay(nullptr))
+{
+    if (!display_) throw std::runtime_error("cannot open the display");
+    watching = display_;
+    previousHandler = XSetErrorHandler(IgnoreWatchErrors);
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+MapWatch::~MapWatch()
+{
+    XSetErrorHandler(previousHandler);
+    watching = nullptr;
+    XCloseDisplay(display_);
+}
+
+size_t MapWatch::MainWindowsMapped()
+{
+    const Atom netName = XInternAtom(display_, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+    XSync(display_, False);
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != MapNotify || event.xmap.override_redirect) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display_, event.xmap.window, netName, 0, 1024, False, utf8, &type,
+                                             &format, &count, &after, &data) == Success &&
+                          type == utf8;
+        if (!read || std::string(reinterpret_cast<char*>(data), count) == kTitle) ++mapped_;
+        if (data) XFree(data);
+    }
+    return mapped_;
+}
+
 void ClickAt(const std::string& window, Point at)
 {
-    RunWhilePumping({"xdotool", "mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "sleep",
-                     "0.05", "click", "1"});
+    Xdotool({"mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y), "sleep", "0.05", "click", "1"});
     Pump(50ms);
 }
 

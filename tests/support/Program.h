@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace testing_support {
 
 // A place in the program's window, in window coordinates.
@@ -95,6 +97,25 @@ private:
 
 // How many windows titled as the program's main window are shown.
 size_t WindowCount();
+
+// Every top-level window mapped on the display while it lives, as the X
+// server reports it (MapNotify on the root window, on a connection of its
+// own), so that a window shown for a moment counts too.
+class MapWatch {
+public:
+    MapWatch();
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+
+    // Windows mapped so far that are titled as the program's main window,
+    // or were gone before their title could be read.
+    size_t MainWindowsMapped();
+
+private:
+    ::_XDisplay* display_;
+    size_t mapped_ = 0;
+};
 
 // Clicks at `at` within `window` (an X window id, as AwaitWindow gives).
 void ClickAt(const std::string& window, Point at);
