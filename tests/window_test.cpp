@@ -164,13 +164,14 @@ TEST_F(WindowTest, OpensCentredOnTheScreen)
 
 TEST_F(WindowTest, TimerTicksEverySecondFromCreation)
 {
-    int ticks = 0;
-    const gulong handler =
-        g_signal_connect_swapped(Form1->Timer1, "timer", G_CALLBACK(+[](int* count) { ++*count; }), &ticks);
-    Pump(std::chrono::milliseconds(2300));
+    // When each tick came; a loaded machine makes ticks late, never early.
+    std::vector<gint64> ticks;
+    const gulong handler = g_signal_connect_swapped(
+        Form1->Timer1, "timer",
+        G_CALLBACK(+[](std::vector<gint64>* at) { at->push_back(g_get_monotonic_time()); }), &ticks);
+    EXPECT_TRUE(WaitUntil([&] { return ticks.size() >= 3; }, std::chrono::seconds(10))) << ticks.size() << " ticks";
     g_signal_handler_disconnect(Form1->Timer1, handler);
-    EXPECT_GE(ticks, 2);
-    EXPECT_LE(ticks, 3);
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 990 * G_TIME_SPAN_MILLISECOND);
     guint interval = 0;
     g_object_get(Form1->Timer1, "interval", &interval, nullptr);
     EXPECT_EQ(interval, 1000u);
@@ -241,9 +242,17 @@ TEST_F(ErrorBoxTest, TheSilentKindShowsNothing)
 
 TEST_F(ErrorBoxTest, AnErrorInAHandlerReachesTheBoxAndTheTimerGoesOnBehindIt)
 {
-    MessageBoxWatcher watcher;
-    // A handler that raises: the search before any map is open.
+    // The box stays open until the timer has ticked twice behind it.
+    int ticks = 0;
+    const gulong handler =
+        g_signal_connect_swapped(Form1->Timer1, "timer", G_CALLBACK(+[](int* count) { ++*count; }), &ticks);
+    const gint64 giveUp = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    MessageBoxWatcher watcher([&] { return ticks >= 2 || g_get_monotonic_time() > giveUp; });
+    // A handler that raises: the search before any map is open. The click
+    // returns once the box is closed.
     toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    g_signal_handler_disconnect(Form1->Timer1, handler);
+    EXPECT_GE(ticks, 2);
     ASSERT_EQ(watcher.Seen().size(), 1u);
     EXPECT_EQ(watcher.Seen()[0].title, "xxxxxxxxxxx");
     EXPECT_FALSE(watcher.Seen()[0].text.empty());

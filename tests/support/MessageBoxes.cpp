@@ -24,7 +24,10 @@ void Collect(GtkWidget* widget, SeenBox& box, GtkWidget*& button)
 
 }  // namespace
 
-MessageBoxWatcher::MessageBoxWatcher() : source_(g_timeout_add(20, Poll, this)) {}
+MessageBoxWatcher::MessageBoxWatcher(std::function<bool()> mayClose)
+    : mayClose_(std::move(mayClose)), source_(g_timeout_add(20, Poll, this))
+{
+}
 
 MessageBoxWatcher::~MessageBoxWatcher() { g_source_remove(source_); }
 
@@ -36,6 +39,10 @@ gboolean MessageBoxWatcher::Poll(gpointer data)
         auto window = toolkit::GObjectPtr<GtkWindow>::Adopt(GTK_WINDOW(g_list_model_get_item(toplevels.get(), i)));
         GtkWidget* widget = GTK_WIDGET(window.get());
         if (!gtk_widget_has_css_class(widget, "message-box") || !gtk_widget_get_mapped(widget)) continue;
+        if (widget == self->open_) {
+            if (self->mayClose_()) self->Close();
+            break;
+        }
         SeenBox box;
         box.title = gtk_window_get_title(window.get()) ? gtk_window_get_title(window.get()) : "";
         box.modal = gtk_window_get_modal(window.get());
@@ -43,10 +50,18 @@ gboolean MessageBoxWatcher::Poll(gpointer data)
         GtkWidget* button = nullptr;
         Collect(widget, box, button);
         self->seen_.push_back(box);
-        if (button) toolkit::Click(button);
+        self->open_ = widget;
+        self->button_ = button;
+        if (!self->mayClose_ || self->mayClose_()) self->Close();
         break;
     }
     return G_SOURCE_CONTINUE;
+}
+
+void MessageBoxWatcher::Close()
+{
+    if (button_) toolkit::Click(button_);
+    open_ = button_ = nullptr;
 }
 
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ struct SeenBox {
 
 class MessageBoxWatcher {
 public:
-    MessageBoxWatcher();
+    // Closes each box once `mayClose` holds (at once without it); each box
+    // is recorded once, when it is first seen.
+    explicit MessageBoxWatcher(std::function<bool()> mayClose = {});
     ~MessageBoxWatcher();
     MessageBoxWatcher(const MessageBoxWatcher&) = delete;
     MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
@@ -28,6 +31,10 @@ public:
 
 private:
     static gboolean Poll(gpointer self);
+    void Close();
+    std::function<bool()> mayClose_;
+    GtkWidget* open_ = nullptr;  // the box seen and not yet closed
+    GtkWidget* button_ = nullptr;  // its button
     guint source_;
     std::vector<SeenBox> seen_;
 };
