@@ -8,7 +8,9 @@
 
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator figures (sanitizer/allocator_interface.h,
+// which GCC does not ship).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <signal.h>
 #include <sys/stat.h>
