@@ -222,18 +222,15 @@ TEST_F(HandlersTest, AfterTypingAPlaceNameEnterInACoordinateBoxSearchesToo)
     EXPECT_TRUE(WaitUntil([&] { return Searches() == 1; }));
     EXPECT_EQ(EvalInPage("log[0]"), "gz");
 
-    // On another button, Enter presses that button instead.
-    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), "1");
-    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "2");
-    // A pressed button clicks once its press has been shown; a key that
-    // arrives while X is still moving the focus to us is tried again.
-    bool copied = false;
-    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
-        gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
-        PressKeys(Form1->Window(), {"Return"});
-        copied = WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(5));
-    }
-    EXPECT_TRUE(copied);
+    // On another button, Enter presses that button instead. The values come
+    // from the page, so that the readout keeps them in the boxes.
+    Put("1", "2");
+    ASSERT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "1" && Text(Form1->Edit_citylat) == "2"; },
+                          std::chrono::seconds(3)));
+    // A pressed button clicks once its press has been shown.
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Button4));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "1,2"; }, std::chrono::seconds(5)));
     EXPECT_EQ(Searches(), 1);
 }
 
@@ -242,9 +239,24 @@ TEST_F(HandlersTest, EnterDoesNotSearchWhileTheAboutPageShows)
     OpenFixtureMap();
     gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
     TypeText(Form1->Window(), "x");
+    ASSERT_EQ(Text(Form1->Edit_City), "x");
+    ASSERT_EQ(gtk_window_get_default_widget(Form1->Window()), GTK_WIDGET(Form1->Button_Cha));
     gtk_notebook_set_current_page(Form1->PageControl1, 1);
     Pump(std::chrono::milliseconds(100));
+    // Enter reaches the window, and searches nothing.
+    int enters = 0;
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint key, guint, GdkModifierType,
+                                                        int* count) {
+                         if (key == GDK_KEY_Return) ++*count;
+                         return FALSE;
+                     }),
+                     &enters);
+    gtk_widget_add_controller(GTK_WIDGET(Form1->Window()), keys);
     PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return enters == 1; }, std::chrono::seconds(5))) << "Enter never arrived";
+    gtk_widget_remove_controller(GTK_WIDGET(Form1->Window()), keys);
     Pump(std::chrono::milliseconds(300));
     EXPECT_EQ(Searches(), 0);
 }

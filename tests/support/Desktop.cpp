@@ -115,9 +115,19 @@ void ClickCentre(GtkWidget* widget)
     ClickWidget(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
 }
 
+// Gives `window` the X focus and waits until GTK has taken it, so that no
+// key arrives while the focus is still on its way.
+void Focus(GtkWindow* window)
+{
+    Xdotool({"windowfocus", "--sync", WindowId(window)});
+    if (!WaitUntil([&] { return gtk_window_is_active(window); }, std::chrono::seconds(5)))
+        throw std::runtime_error("the window never became active");
+}
+
 void PressKeys(GtkWindow* window, const std::vector<std::string>& keys)
 {
-    std::vector<std::string> arguments{"windowfocus", "--sync", WindowId(window), "key", "--clearmodifiers"};
+    Focus(window);
+    std::vector<std::string> arguments{"key", "--clearmodifiers"};
     arguments.insert(arguments.end(), keys.begin(), keys.end());
     Xdotool(arguments);
     Pump(std::chrono::milliseconds(50));
@@ -125,7 +135,8 @@ void PressKeys(GtkWindow* window, const std::vector<std::string>& keys)
 
 void TypeText(GtkWindow* window, const std::string& text)
 {
-    Xdotool({"windowfocus", "--sync", WindowId(window), "type", "--delay", "20", text});
+    Focus(window);
+    Xdotool({"type", "--delay", "20", text});
     Pump(std::chrono::milliseconds(50));
 }
 
