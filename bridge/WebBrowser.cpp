@@ -19,6 +19,8 @@ struct BrowserState {
     bool hasDocument = false;
     std::string fallbackAddress;
     std::string fallbackHtml;
+    // Runs while a load of the fallback address waits for its first answer.
+    guint answerDeadline = 0;
     // Calls still waiting for the page, and since when the page owes one.
     int pendingCalls = 0;
     gint64 owingSince = 0;
@@ -29,6 +31,10 @@ std::optional<WebKitHardwareAccelerationPolicy> accelerationPolicy;
 
 // Longer than any page of ours takes to answer a call.
 constexpr gint64 kStuckAfter = 3 * G_USEC_PER_SEC;
+
+// A host that has not begun to answer by then is taken for one that never
+// will (WebKit itself waits far longer, with the view blank).
+constexpr guint kAnswerWithinMs = 5000;
 
 }  // namespace
 
@@ -44,15 +50,37 @@ static guint signals[N_SIGNALS];
 
 static BrowserState& state_of(gpointer view) { return *TALVOREN_WEB_BROWSER(view)->state; }
 
+static void end_answer_wait(BrowserState& state)
+{
+    if (state.answerDeadline) g_source_remove(std::exchange(state.answerDeadline, 0));
+}
+
+static void show_fallback(WebKitWebView* view, const char* address)
+{
+    end_answer_wait(state_of(view));
+    webkit_web_view_load_alternate_html(view, state_of(view).fallbackHtml.c_str(), address, address);
+}
+
 static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
     auto& state = state_of(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_COMMITTED: ++state.generation; break;
+    // A redirect is an answer; where it leads is not the fallback's address.
+    case WEBKIT_LOAD_REDIRECTED: end_answer_wait(state); break;
     case WEBKIT_LOAD_FINISHED: g_signal_emit(view, signals[SIGNAL_DOCUMENT_COMPLETE], 0); break;
     default: break;
     }
+}
+
+static bool same_address(const char* a, const char* b);
+// Whether `uri` is the address whose first answer the view waits for;
+// events of the blank page before it must not end the wait.
+static bool awaits(WebKitWebView* view, const char* uri)
+{
+    const auto& state = state_of(view);
+    return state.answerDeadline && same_address(uri, state.fallbackAddress.c_str());
 }
 
 static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -71,6 +99,10 @@ static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* deci
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         // What the view cannot show would become a download: none is wanted.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        // The host has begun to answer: its page is waited for.
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            awaits(view, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
+            end_answer_wait(state_of(view));
         if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
@@ -142,13 +174,14 @@ static bool same_address(const char* a, const char* b)
 static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
 {
     auto& state = state_of(view);
+    if (awaits(view, failing_uri)) end_answer_wait(state);
     // A cancelled load or one a policy stopped is no failure to hide; an
     // HTTP error page is a load that worked.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         error->domain == WEBKIT_POLICY_ERROR || state.fallbackHtml.empty() ||
         !same_address(failing_uri, state.fallbackAddress.c_str()))
         return FALSE;
-    webkit_web_view_load_alternate_html(view, state.fallbackHtml.c_str(), failing_uri, failing_uri);
+    show_fallback(view, failing_uri);
     return TRUE;
 }
 
@@ -193,6 +226,7 @@ static void talvoren_web_browser_constructed(GObject* object)
 
 static void talvoren_web_browser_finalize(GObject* object)
 {
+    end_answer_wait(state_of(object));
     delete TALVOREN_WEB_BROWSER(object)->state;
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->finalize(object);
 }
@@ -209,6 +243,16 @@ static void talvoren_web_browser_class_init(TalvorenWebBrowserClass* klass)
 }
 
 static void talvoren_web_browser_init(TalvorenWebBrowser* self) { self->state = new BrowserState(); }
+
+// The deadline is removed with the view, so `data` is always alive here.
+static gboolean OnNoAnswer(gpointer data) noexcept
+{
+    auto* view = WEBKIT_WEB_VIEW(data);
+    auto& state = state_of(view);
+    state.answerDeadline = 0;
+    show_fallback(view, state.fallbackAddress.c_str());
+    return G_SOURCE_REMOVE;
+}
 
 namespace bridge {
 
@@ -229,7 +273,10 @@ void Browser::Navigate(const std::string& address) const
     auto& state = *view_->state;
     const bool stuck = state.pendingCalls > 0 && g_get_monotonic_time() - state.owingSince > kStuckAfter;
     if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) webkit_web_view_terminate_web_process(view);
+    end_answer_wait(state);
     webkit_web_view_load_uri(view, address.c_str());
+    if (!state.fallbackHtml.empty() && same_address(address.c_str(), state.fallbackAddress.c_str()))
+        state.answerDeadline = g_timeout_add(kAnswerWithinMs, OnNoAnswer, view_);
 }
 
 void Browser::SetSilent(bool silent) const { view_->state->silent = silent; }

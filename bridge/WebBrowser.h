@@ -94,7 +94,9 @@ private:
 void SetHardwareAccelerationPolicy(WebKitHardwareAccelerationPolicy policy);
 
 // Shows `html` in place of `address` whenever the main frame cannot load
-// that address at all (no route, no name, refused, TLS failure).
+// that address at all (no route, no name, refused, TLS failure), or when a
+// navigation to it has had no answer within 5 s. A host that has begun to
+// answer is waited for.
 void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html);
 
 }  // namespace bridge

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <regex>
 
 using namespace testing_support;
@@ -268,6 +269,164 @@ TEST_F(SiteTest, EveryHostThatCannotBeLoadedGetsTheShippedPage)
             EXPECT_EQ(EvalInPage("typeof window.__map"), "object");
         }
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A loopback listener that takes every connection and either never answers
+// or sends the headers and the start of its page at once, the rest only
+// after `restAfter`.
+class SlowListener {
+public:
+    explicit SlowListener(std::optional<std::chrono::milliseconds> restAfter = std::nullopt) : restAfter_(restAfter)
+    {
+        service_ = g_socket_service_new();
+        auto* loopback = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        GSocketAddress* bound = nullptr;
+        GError* error = nullptr;
+        if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service_), loopback, G_SOCKET_TYPE_STREAM,
+                                           G_SOCKET_PROTOCOL_TCP, nullptr, &bound, &error)) {
+            ADD_FAILURE() << error->message;
+            g_error_free(error);
+        } else {
+            port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+            g_object_unref(bound);
+        }
+        g_object_unref(loopback);
+        g_signal_connect(service_, "incoming", G_CALLBACK(OnIncoming), this);
+        g_socket_service_start(service_);
+    }
+    ~SlowListener()
+    {
+        for (auto* source : sources_) {
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_object_unref(service_);
+        for (auto* connection : connections_) {
+            g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+            g_object_unref(connection);
+        }
+    }
+    SlowListener(const SlowListener&) = delete;
+    SlowListener& operator=(const SlowListener&) = delete;
+
+    unsigned Port() const { return port_; }
+    int Accepted() const { return int(connections_.size()); }
+    static constexpr const char* kTitle = "slow host";
+    static constexpr const char* kRest = "the rest of the page";
+
+private:
+    static gboolean OnIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data)
+    {
+        auto* self = static_cast<SlowListener*>(data);
+        self->connections_.push_back(G_SOCKET_CONNECTION(g_object_ref(connection)));
+        if (!self->restAfter_) return TRUE;
+        // More than the engine reads before it looks at a response.
+        Write(connection, "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n\r\n"
+                          "<!doctype html><html><head><title>" + std::string(kTitle) + "</title><!--" +
+                          std::string(2048, '.') + "--></head><body>");
+        GSource* rest = g_timeout_source_new(guint(self->restAfter_->count()));
+        g_source_set_callback(rest, [](gpointer c) -> gboolean {
+            auto* connection = static_cast<GSocketConnection*>(c);
+            Write(connection, std::string(kRest) + "</body></html>");
+            // End of the page; closing with the request unread would reset it.
+            g_socket_shutdown(g_socket_connection_get_socket(connection), FALSE, TRUE, nullptr);
+            return G_SOURCE_REMOVE;
+        }, connection, nullptr);
+        g_source_attach(rest, nullptr);
+        self->sources_.push_back(rest);
+        return TRUE;
+    }
+    static void Write(GSocketConnection* connection, const std::string& text)
+    {
+        GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+        g_output_stream_write_all(out, text.data(), text.size(), nullptr, nullptr, nullptr);
+    }
+
+    std::optional<std::chrono::milliseconds> restAfter_;
+    GSocketService* service_ = nullptr;
+    unsigned port_ = 0;
+    std::vector<GSocketConnection*> connections_;
+    std::vector<GSource*> sources_;
+};
+
+// Every request of the view's network session goes to `proxy` while it lives.
+class ProxiedSession {
+public:
+    ProxiedSession(WebKitWebView* view, const std::string& proxy) : session_(webkit_web_view_get_network_session(view))
+    {
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+        webkit_network_session_set_proxy_settings(session_, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
+    }
+    ~ProxiedSession() { webkit_network_session_set_proxy_settings(session_, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr); }
+    ProxiedSession(const ProxiedSession&) = delete;
+    ProxiedSession& operator=(const ProxiedSession&) = delete;
+
+private:
+    WebKitNetworkSession* session_;
+};
+
+TEST_F(SiteTest, AHostThatNeverAnswersGetsTheShippedPageWithinFiveSeconds)
+{
+    SlowListener silent;
+    ASSERT_NE(silent.Port(), 0u);
+    const std::string listener = "127.0.0.1:" + std::to_string(silent.Port());
+    // The network process resolves names itself, out of a test's reach: a
+    // proxy that never answers stands in for a name server that never does.
+    const struct {
+        const char* why;
+        bridge::SiteAddress site;
+        bool throughSilentProxy;
+    } cases[] = {
+        {"the host takes the connection and says nothing", {"http", "www." + listener}, false},
+        {"the name is never resolved", {"https", TALVOREN_WEB_HOST}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::optional<ProxiedSession> proxied;
+        if (c.throughSilentProxy) proxied.emplace(WEBKIT_WEB_VIEW(Form1->WebBrowser1), "http://" + listener);
+        bridge::SetSite(c.site);
+        const int accepted = silent.Accepted();
+        EvalInPage("window.__before = true");  // the view keeps the last page meanwhile
+        toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+        const gint64 clicked = g_get_monotonic_time();
+        // A new document with the shipped page's head: in 5 s and a margin
+        // for a shared machine.
+        const bool shipped = Eventually([&] {
+            return EvalInPage("document.title + !window.__before") == std::string(kShippedTitle) + "true";
+        }, 9s);
+        const double seconds = double(g_get_monotonic_time() - clicked) / G_USEC_PER_SEC;
+        EXPECT_TRUE(shipped) << "still '" << EvalInPage("document.title") << "' at " << Uri();
+        EXPECT_GT(silent.Accepted(), accepted) << "the listener was never asked";
+        if (shipped) {
+            EXPECT_EQ(Uri(), bridge::MapPageAddress());
+            EXPECT_GE(seconds, 4.5) << "replaced before the host had its 5 s";
+            EXPECT_TRUE(Eventually([&] { return EvalInPage("window.__mapReady === true") == "true"; }, 30s));
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SiteTest, AHostThatHasBegunToAnswerIsWaitedFor)
+{
+    SlowListener slow(7s);  // the rest well after 5 s
+    ASSERT_NE(slow.Port(), 0u);
+    bridge::SetSite({"http", "www.127.0.0.1:" + std::to_string(slow.Port())});
+    toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+    std::string title, body;
+    bool replaced = false;
+    EXPECT_TRUE(Eventually([&] {
+        title = EvalInPage("document.title");
+        replaced = replaced || title == kShippedTitle;
+        body = EvalInPage("document.body ? document.body.textContent : ''");
+        return body == SlowListener::kRest;
+    }, 20s)) << "shows '" << title << "': '" << body.substr(0, 80) << "'";
+    EXPECT_FALSE(replaced) << "the shipped page stood in for a host that was answering";
+    EXPECT_EQ(title, SlowListener::kTitle);
+    EXPECT_EQ(Uri(), bridge::MapPageAddress());
     EXPECT_TRUE(errors.empty());
 }
 
