@@ -10,7 +10,6 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
-import { gazetteerText, packText } from './tools/pack.mjs';
 import { mainlandModule } from './tools/mainland.mjs';
 import { ASSET_BASE } from './src/assets.js';
 import { searchAssets } from './tools/searchdata.mjs';
@@ -93,7 +92,6 @@ function csp({ scripts, imgs = [], connects = [] }) {
 export async function buildMap() {
   const { js, css } = await bundle('src/main.js');
   const world = readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8').trim().replace(/</g, '\\u003c');
-  const gazetteer = packText(gazetteerText()).replace(/.{1,16384}/g, '$&\n');
   const policy = csp({
     scripts: [js],
     imgs: ['https://tile.openstreetmap.org'],
@@ -124,8 +122,6 @@ export async function buildMap() {
 </div>
 <script type="application/json" id="world-data">${world}</script>
 <script>${js}</script>
-<script type="application/octet-stream" id="gazetteer-data">
-${gazetteer}</script>
 </body>
 </html>
 `;

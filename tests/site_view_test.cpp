@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
@@ -760,6 +761,35 @@ TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
     EXPECT_EQ(Text(Form1->Edit_citylat), lat);
     EXPECT_EQ(PageValue("citylng"), lng);
     EXPECT_EQ(PageValue("citylat"), lat);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The first search after opening reads only the part of the data it needs;
+// the figures (button to answer, in the page) are printed for the README.
+TEST_F(SearchTest, TheFirstSearchAfterOpeningAnswers)
+{
+    EvalInPage("window.__took = []; document.getElementById('btn').addEventListener('click', () => "
+               "(window.__t0 = performance.now()), true); addEventListener('search-done', () => "
+               "__took.push(performance.now() - __t0)); 0");
+    const Place places[] = {
+        {"湖南省", 112.97, 28.20},       // first search: a division, at its capital
+        {"北京市朝阳区", 116.49, 39.92},  // a compound name
+        {"日本", 139.69, 35.69},         // a country, at its capital
+        {"Москва", 37.62, 55.75},
+        {"浦东新区", 121.57, 31.25},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        const int before = SearchesDone();
+        Search(place.name);
+        ASSERT_TRUE(Eventually([&] { return SearchesDone() == before + 1; }, 10s)) << "no answer";
+        EXPECT_EQ(EvalInPage("__done[__done.length - 1].found"), "true");
+        EXPECT_TRUE(Eventually([&] {
+            return std::abs(BoxLng() - place.lng) <= 0.15 && std::abs(BoxLat() - place.lat) <= 0.15;
+        }, 3s)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+    }
+    std::printf("search answer, ms: first %s, later %s\n", EvalInPage("__took[0].toFixed(1)").c_str(),
+                EvalInPage("__took.slice(1).map(t => t.toFixed(1)).join(' ')").c_str());
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -3,9 +3,10 @@ import './page.css';
 import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
-import { parseCoordinates, typedToWgs84 } from './coordinput.js';
-import { openGazetteer, lookup, decodeGzipBase64 } from './gazetteer.js';
+import { createGazetteer, shardName, parseShard } from './placeindex.js';
 import { createGeocoder } from './nominatim.js';
+import { createSearch } from './search.js';
+import { loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
 
@@ -181,72 +182,55 @@ function flash(text) {
   msgTimer = setTimeout(() => (ui.msg.hidden = true), 3000);
 }
 
-let gazetteer = null;
-function loadGazetteer() {
-  gazetteer ??= decodeGzipBase64($('gazetteer-data').textContent).then(openGazetteer);
-  return gazetteer;
+const gazetteer = createGazetteer(async (i) => parseShard(await loadAsset(shardName(i))));
+const find = createSearch({
+  gazetteer,
+  geocode: createGeocoder(),
+  online: () => navigator.onLine !== false,
+  convert: { toWgs84, fromWgs84 },
+});
+
+// OpenStreetMap's credit is on the map while a Nominatim result is shown.
+const OSM_SEARCH_CREDIT =
+  '地名搜索 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
+function creditNominatim(on) {
+  if (on) map.attributionControl.addAttribution(OSM_SEARCH_CREDIT);
+  else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
 }
 
-// Focus on the search box is a good hint that a search is coming.
-ui.name.addEventListener('focus', () => loadGazetteer(), { once: true });
-
-const geocode = createGeocoder();
+const placeText = (hit) => (hit.ctx && hit.ctx !== hit.label ? `${hit.label}（${hit.ctx}）` : hit.label || hit.name || '');
 let searchSeq = 0;
 
 async function search(raw) {
   const query = String(raw ?? '').trim();
   if (!query) return null;
   const seq = ++searchSeq;
-  let hit = null;
-  let source = 'gazetteer';
-  const typed = parseCoordinates(query);
-  if (typed) return showTyped(query, typed);
+  let answer;
   try {
-    hit = lookup(await loadGazetteer(), query);
-    if (!hit) {
-      source = 'nominatim';
-      ui.msg.hidden = true;
-      hit = await geocode(query);
-    }
+    answer = await find(query, ui.system.value);
   } catch {
-    hit = null;
+    answer = { result: null, source: 'gazetteer', message: '未找到' };
   }
   if (seq !== searchSeq) return null; // a newer search took over
+  const { result: hit, source, message } = answer;
   if (hit) {
     clearTimeout(msgTimer);
     ui.msg.hidden = true;
+    creditNominatim(source === 'nominatim');
     const at = L.latLng(hit.lat, hit.lng);
-    setPoint(at, hit.country ? `${hit.label}（${hit.country}）` : hit.name);
-    map.flyTo(at, Math.max(map.getZoom(), 10), { duration: 0.8 });
-  } else {
-    flash('未找到');
+    setPoint(at, source === 'coordinates' ? '' : placeText(hit));
+    map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
   }
+  if (message) flash(message);
   window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit } }));
   return hit;
-}
-
-// Coordinates typed in the selected system: the point they name, so that
-// the boxes then show the typed values again.
-function showTyped(query, typed) {
-  const found = !typed.error;
-  if (found) {
-    clearTimeout(msgTimer);
-    ui.msg.hidden = true;
-    const [lng, lat] = typedToWgs84(typed.lng, typed.lat, ui.system.value, { toWgs84, fromWgs84 });
-    const at = L.latLng(lat, lng);
-    setPoint(at);
-    map.flyTo(at, Math.max(map.getZoom(), 10), { duration: 0.8 });
-  } else {
-    flash('未找到：坐标无效或超出范围');
-  }
-  const result = found ? { lat: point.lat, lng: point.lng } : null;
-  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found, source: 'coordinates', result } }));
-  return Promise.resolve(result);
 }
 
 window.__search = search;
 
 ui.btn.addEventListener('click', () => search(ui.name.value));
+// Typing reads the part of the data the search will need.
+ui.name.addEventListener('input', () => gazetteer.warm(ui.name.value));
 ui.name.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && !e.isComposing) {
     e.preventDefault();

@@ -1,5 +1,5 @@
 // Offline place search over the sharded data of tools/searchdata.mjs. A
-// query reads only the shard of its first character (and, for a compound
+// query reads only the shard of its leading characters (and, for a compound
 // name like 杭州市西湖区, the shard of the part after the higher division).
 //
 // Ranking: a name matched whole (or with a Chinese division suffix added or
@@ -8,9 +8,15 @@
 // York) wins over that division. Names that only begin with the query are a
 // separate, last step (prefix()).
 
-export const SHARDS = 128;
+export const SHARDS = 256;
 export const KINDS = ['country', 'division', 'city', 'district'];
-export const shardName = (i) => `search-${i}.json`;
+export const shardName = (i) => `search-${i}.json.gz`;
+
+// A shard as the page reads it: gzip-compressed JSON bytes.
+export async function parseShard(bytes) {
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+  return JSON.parse(await new Response(stream).text());
+}
 
 // Zoom the map shows a found place at, by kind.
 const ZOOM = { country: 5, division: 7, city: 10, district: 12 };
@@ -29,10 +35,14 @@ export function normalise(s) {
     .trim();
 }
 
-// A name's shard, from its first two characters (FNV-1a).
+// How many leading characters choose a name's shard: two of a Chinese name
+// (whose suffix variants share them), three of others (Latin initials are few).
+const keyLength = (name) => (HAN.test(name[0] ?? '') ? 2 : 3);
+
+// A name's shard, from its leading characters (FNV-1a).
 export function shardOf(name) {
   let h = 0x811c9dc5;
-  for (const ch of [...name].slice(0, 2)) h = Math.imul(h ^ ch.codePointAt(0), 0x01000193) >>> 0;
+  for (const ch of [...name].slice(0, keyLength(name))) h = Math.imul(h ^ ch.codePointAt(0), 0x01000193) >>> 0;
   return h % SHARDS;
 }
 
@@ -79,7 +89,7 @@ function best(cands) {
   return kept.sort(better)[0];
 }
 
-// load(i) resolves to the parsed shard i (src/assets.js's loadJson in the page).
+// load(i) resolves to the parsed shard i (in the page: its asset through parseShard).
 export function createGazetteer(load) {
   const shards = new Map();
   const shard = (name) => {
@@ -113,7 +123,8 @@ export function createGazetteer(load) {
     const hit = best(within ? all.filter((c) => c.in.includes(within)) : all);
     if (hit) return hit;
     const chars = [...q];
-    for (let i = 2; i <= chars.length - 2; i++) {
+    // The longest first part first: 北京市 before 北京 (fewer shards read).
+    for (let i = chars.length - 2; i >= 2; i--) {
       const head = chars.slice(0, i).join('');
       const heads = (await candidates(head)).filter((h) => h.kind !== 'district' && (!within || h.in.includes(within)));
       for (const h of heads) {
@@ -128,7 +139,7 @@ export function createGazetteer(load) {
     // Starts reading the shard a search for `query` reads first.
     warm(query) {
       const q = normalise(query);
-      if ([...q].length >= 2) shard(q).catch(() => {});
+      if ([...q].length >= keyLength(q)) shard(q).catch(() => {});
     },
     // Best whole-name (or compound) match, or null.
     exact(query) {
@@ -138,7 +149,7 @@ export function createGazetteer(load) {
     // Best place with a name that begins with the query, or null.
     async prefix(query) {
       const q = normalise(query);
-      if ([...q].length < 2) return null;
+      if ([...q].length < keyLength(q)) return null;
       const s = await shard(q);
       const stems = nameVariants(q).filter((v) => v.length <= q.length);
       let top = null;

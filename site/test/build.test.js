@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
-import { decodeGzipBase64, openGazetteer, lookup } from '../src/gazetteer.js';
+import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeindex.js';
 import { assetsResourceXml } from '../build.mjs';
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
@@ -17,6 +17,7 @@ execFileSync(process.execPath, [join(site, 'build.mjs'), 'pages'], { cwd: out, s
 const map = readFileSync(join(out, 'pages', 'map.html'), 'utf8');
 const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
 const assetFiles = readdirSync(join(out, 'pages', 'assets')).sort();
+const searchFiles = new Map(assetFiles.filter((f) => f.startsWith('search-')).map((f) => [f, readFileSync(join(out, 'pages', 'assets', f))]));
 const assetsXml = readFileSync(join(out, 'pages', 'assets.gresource.xml'), 'utf8');
 rmSync(out, { recursive: true, force: true });
 
@@ -53,13 +54,22 @@ test('pages are self-contained and every running script is allowed by the policy
   assert.match(policyOf(map), /connect-src talvoren:\/\/site\/assets\/ https:\/\/nominatim\.openstreetmap\.org;/);
 });
 
-test('map page stays small and carries the world and the gazetteer', async () => {
+test('map page stays small, carries the world and searches through its assets', async () => {
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
   const world = JSON.parse(data['world-data']);
   assert.deepEqual(Object.keys(world.objects).sort(), ['countries', 'land']);
-  const g = openGazetteer(await decodeGzipBase64(data['gazetteer-data']));
-  assert.equal(lookup(g, '北京').country, 'CN');
+  assert.equal(data['gazetteer-data'], undefined, 'no gazetteer inline');
+  assert.equal(searchFiles.size, SHARDS);
+  const read = [];
+  const g = createGazetteer(async (i) => {
+    read.push(i);
+    return parseShard(searchFiles.get(shardName(i)));
+  });
+  const hit = await g.exact('北京');
+  assert.equal(hit.label, '北京');
+  assert.ok(Math.abs(hit.lng - 116.4) < 0.15 && Math.abs(hit.lat - 39.9) < 0.15);
+  assert.equal(read.length, 1);
   for (const word of ['Natural Earth', 'GeoNames', 'CC BY 4.0', 'OpenStreetMap', 'Leaflet']) assert.ok(map.includes(word), word);
 });
 

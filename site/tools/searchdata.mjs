@@ -1,12 +1,13 @@
 // The search's data, as page assets: the places are split by the first
 // character of their names into SHARDS files, so a search reads one small
 // file (two for a compound name like 杭州市西湖区) instead of the whole set.
-//   search-N.json = { places: [[lat, lng, kind, score, label, ctx, key, [in...]], ...],
+//   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...]], ...],
 //                     names: { normalisedName: [placeIndex, ...], ... } }
 // Names are normalised by src/placeindex.js's normalise(); placeIndex lists are
 // best first (by score).
+import { gzipSync, constants } from 'node:zlib';
 import { buildPlaces } from './places.mjs';
-import { normalise, shardOf, SHARDS, KINDS } from '../src/placeindex.js';
+import { normalise, shardOf, shardName, SHARDS, KINDS } from '../src/placeindex.js';
 
 export function searchShards(places = buildPlaces()) {
   const shards = Array.from({ length: SHARDS }, () => ({ places: [], index: new Map(), names: new Map() }));
@@ -31,6 +32,8 @@ export function searchShards(places = buildPlaces()) {
 
 export function searchAssets(places) {
   const out = {};
-  searchShards(places).forEach((s, i) => (out[`search-${i}.json`] = Buffer.from(JSON.stringify(s), 'utf8')));
+  searchShards(places).forEach((s, i) => {
+    out[shardName(i)] = gzipSync(Buffer.from(JSON.stringify(s), 'utf8'), { level: constants.Z_BEST_COMPRESSION });
+  });
   return out;
 }
