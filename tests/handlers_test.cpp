@@ -261,6 +261,76 @@ TEST_F(HandlersTest, EnterDoesNotSearchWhileTheAboutPageShows)
     EXPECT_EQ(Searches(), 0);
 }
 
+TEST_F(HandlersTest, SearchStaysTheDefaultButtonWhenThePagesAreSwitched)
+{
+    OpenFixtureMap();
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+    PressKeys(Form1->Window(), {"Return"});
+    PressKeys(Form1->Window(), {"Return"});
+    ASSERT_TRUE(WaitUntil([&] { return Searches() == 1; }));
+
+    // Showing "关于" hides "查询", and GTK drops its default widget with it.
+    gtk_notebook_set_current_page(Form1->PageControl1, 1);
+    Pump(std::chrono::milliseconds(100));
+    PressKeys(Form1->Window(), {"Return"});
+    gtk_notebook_set_current_page(Form1->PageControl1, 0);
+    Pump(std::chrono::milliseconds(100));
+    EXPECT_EQ(Searches(), 1);
+    EXPECT_EQ(gtk_window_get_default_widget(Form1->Window()), GTK_WIDGET(Form1->Button_Cha));
+    EXPECT_TRUE(gtk_widget_has_css_class(GTK_WIDGET(Form1->Button_Cha), "default"));
+
+    // The first Enter after coming back searches, in either kind of box.
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Searches() == 2; }));
+    gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_citylng));
+    PressKeys(Form1->Window(), {"Return"});
+    EXPECT_TRUE(WaitUntil([&] { return Searches() == 3; }));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(Searches(), 3);
+}
+
+TEST_F(HandlersTest, KeyPressesInThePlaceNameBoxAreCharactersBackspaceAndEnter)
+{
+    // In this order: no row may make "查询" default before the rows that
+    // must not, and Enter raises a key press only while nothing is default.
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        std::u32string presses;
+    };
+    const Case cases[] = {
+        {"Tab", {"Tab"}, U""},
+        {"Shift+Tab", {"shift+Tab"}, U""},
+        {"Delete", {"Delete"}, U""},
+        {"arrows", {"Left", "Right", "Up", "Down"}, U""},
+        {"Home and End", {"Home", "End"}, U""},
+        {"Backspace while the input method composes", {"ctrl+shift+u", "4", "BackSpace", "Escape"}, U""},
+        {"Enter", {"Return"}, U"\r"},
+        {"a letter", {"a"}, U"a"},
+        {"a Chinese character committed by the input method", {"ctrl+shift+u", "5", "3", "1", "7", "space"}, U"北"},
+        {"Backspace", {"BackSpace"}, U"\b"},
+    };
+    std::u32string presses;
+    g_signal_connect(Form1->Edit_City, "key-press", G_CALLBACK(+[](GObject*, guint key, gpointer seen) {
+                         *static_cast<std::u32string*>(seen) += static_cast<char32_t>(key);
+                     }),
+                     &presses);
+    for (const auto& [what, keys, expected] : cases) {
+        SCOPED_TRACE(what);
+        const bool wasDefault = toolkit::DefaultButton(Form1->Window()) != nullptr;
+        presses.clear();
+        gtk_widget_grab_focus(GTK_WIDGET(Form1->Edit_City));
+        gtk_editable_set_position(GTK_EDITABLE(Form1->Edit_City), -1);  // no selection to type over
+        PressKeys(Form1->Window(), keys);
+        EXPECT_EQ(presses, expected);
+        if (!wasDefault)
+            EXPECT_EQ(toolkit::DefaultButton(Form1->Window()),
+                      expected.empty() ? nullptr : GTK_WIDGET(Form1->Button_Cha));
+    }
+    EXPECT_EQ(Text(Form1->Edit_City), "a");  // "北" went in, Backspace took it out
+}
+
 // ---- loading the map and the window commands ------------------------------------
 
 TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)

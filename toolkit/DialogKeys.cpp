@@ -2,6 +2,7 @@
 
 #include "toolkit/Application.h"
 #include "toolkit/EditBuffer.h"
+#include "toolkit/GObjectPtr.h"
 
 namespace toolkit {
 
@@ -14,6 +15,15 @@ bool IsEnter(guint keyval) { return keyval == GDK_KEY_Return || keyval == GDK_KE
 
 struct WindowKeys {
     bool lastEnterPlain = false;  // modifiers of the Enter being handled
+    GtkWidget* defaultButton = nullptr;  // weak: cleared when it goes
+
+    void Forget()
+    {
+        if (defaultButton)
+            g_object_remove_weak_pointer(G_OBJECT(defaultButton), reinterpret_cast<gpointer*>(&defaultButton));
+        defaultButton = nullptr;
+    }
+    ~WindowKeys() { Forget(); }
 };
 
 WindowKeys* KeysOf(GtkWidget* widget)
@@ -30,7 +40,7 @@ bool CanTakeFocus(GtkWidget* widget)
 // The dialog-key step for Enter: clicks the default button if it may.
 bool DispatchDefault(GtkWindow* window)
 {
-    GtkWidget* button = gtk_window_get_default_widget(window);
+    GtkWidget* button = DefaultButton(window);
     if (!button || !CanTakeFocus(button)) return false;
     Click(button);
     return true;
@@ -46,7 +56,7 @@ gboolean OnWindowKeyPressed(GtkEventControllerKey* controller, guint keyval, gui
 {
     if (!IsEnter(keyval)) return FALSE;
     auto* window = GTK_WINDOW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller)));
-    auto* keys = static_cast<WindowKeys*>(g_object_get_data(G_OBJECT(window), "talvoren-dialog-keys"));
+    auto* keys = KeysOf(GTK_WIDGET(window));
     keys->lastEnterPlain = (state & kDialogBlockers) == 0;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window));
     if (IsInside(focus, GTK_TYPE_BUTTON) || IsInside(focus, GTK_TYPE_TEXT) || IsInside(focus, GTK_TYPE_ENTRY))
@@ -71,6 +81,31 @@ void InstallDialogKeys(GtkWindow* window)
     gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
+void SetDefaultButton(GtkWindow* window, GtkWidget* button)
+{
+    InstallDialogKeys(window);
+    WindowKeys* keys = KeysOf(GTK_WIDGET(window));
+    if (keys->defaultButton == button) return;
+    if (keys->defaultButton)
+        g_signal_handlers_disconnect_matched(keys->defaultButton, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, window);
+    keys->Forget();
+    keys->defaultButton = button;
+    g_object_add_weak_pointer(G_OBJECT(button), reinterpret_cast<gpointer*>(&keys->defaultButton));
+    // GTK's default widget draws it as default; GTK drops it whenever the
+    // button is hidden, so it is given back each time the button is shown.
+    g_signal_connect_object(button, "map", G_CALLBACK(+[](GtkWidget* shown, GtkWindow* owner) {
+                                if (DefaultButton(owner) == shown) gtk_window_set_default_widget(owner, shown);
+                            }),
+                            window, G_CONNECT_AFTER);
+    gtk_window_set_default_widget(window, button);
+}
+
+GtkWidget* DefaultButton(GtkWindow* window)
+{
+    WindowKeys* keys = KeysOf(GTK_WIDGET(window));
+    return keys ? keys->defaultButton : nullptr;
+}
+
 void Click(GtkWidget* button) { g_signal_emit_by_name(button, "clicked"); }
 
 }  // namespace toolkit
@@ -79,6 +114,7 @@ void Click(GtkWidget* button) { g_signal_emit_by_name(button, "clicked"); }
 
 struct _TalvorenEdit {
     GtkEntry parent_instance;
+    GtkIMContext* im;  // the text's input method, owned by it
 };
 
 G_DEFINE_FINAL_TYPE(TalvorenEdit, talvoren_edit, GTK_TYPE_ENTRY)
@@ -86,18 +122,40 @@ G_DEFINE_FINAL_TYPE(TalvorenEdit, talvoren_edit, GTK_TYPE_ENTRY)
 enum { SIGNAL_KEY_PRESS, N_SIGNALS };
 static guint signals[N_SIGNALS];
 
-// Keys that produce a character, and Backspace; Enter comes via activate.
+// Backspace, unless an input method composition takes it; characters come
+// from the input method's commit, Enter via activate.
 static gboolean talvoren_edit_key_pressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
-                                          gpointer self)
+                                          gpointer data)
 {
-    if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) return FALSE;
-    guint32 character = 0;
-    if (keyval == GDK_KEY_BackSpace)
-        character = '\b';
-    else if (!toolkit::IsEnter(keyval))
-        character = gdk_keyval_to_unicode(keyval);
-    if (character != 0) g_signal_emit(self, signals[SIGNAL_KEY_PRESS], 0, character);
+    auto* self = TALVOREN_EDIT(data);
+    if (keyval != GDK_KEY_BackSpace || (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK))) return FALSE;
+    char* preedit = nullptr;
+    if (self->im) gtk_im_context_get_preedit_string(self->im, &preedit, nullptr, nullptr);
+    const bool composing = preedit && *preedit;
+    g_free(preedit);
+    if (!composing) g_signal_emit(self, signals[SIGNAL_KEY_PRESS], 0, static_cast<guint32>('\b'));
     return FALSE;
+}
+
+// What typing produced, be it one key or a whole composition: a key press
+// per character, as each character arrives in the box.
+static void talvoren_edit_commit(GtkIMContext*, const char* text, gpointer self)
+{
+    for (const char* p = text; p && *p; p = g_utf8_next_char(p))
+        g_signal_emit(self, signals[SIGNAL_KEY_PRESS], 0, static_cast<guint32>(g_utf8_get_char(p)));
+}
+
+// The input method of the entry's text: the one its key controller feeds.
+static GtkIMContext* input_method_of(GtkWidget* text)
+{
+    auto controllers = toolkit::GObjectPtr<GListModel>::Adopt(gtk_widget_observe_controllers(text));
+    for (guint i = 0, n = g_list_model_get_n_items(controllers.get()); i < n; ++i) {
+        auto controller = toolkit::GObjectPtr<GObject>::Adopt(G_OBJECT(g_list_model_get_item(controllers.get(), i)));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller.get()))
+            if (GtkIMContext* im = gtk_event_controller_key_get_im_context(GTK_EVENT_CONTROLLER_KEY(controller.get())))
+                return im;
+    }
+    return nullptr;
 }
 
 static void talvoren_edit_activate(GtkEntry* entry, gpointer)
@@ -136,4 +194,6 @@ static void talvoren_edit_init(TalvorenEdit* self)
     g_signal_connect(controller, "key-pressed", G_CALLBACK(talvoren_edit_key_pressed), self);
     gtk_widget_add_controller(GTK_WIDGET(self), controller);
     g_signal_connect(self, "activate", G_CALLBACK(talvoren_edit_activate), nullptr);
+    if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(self))) self->im = input_method_of(GTK_WIDGET(text));
+    if (self->im) g_signal_connect_object(self->im, "commit", G_CALLBACK(talvoren_edit_commit), self, G_CONNECT_AFTER);
 }

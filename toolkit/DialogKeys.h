@@ -3,6 +3,9 @@
 // GTK leaves Enter to the focused widget; a form expects more:
 //  - Enter (no Shift/Ctrl/Alt) on a control that is not a button clicks
 //    the window's default button, when that button can take the focus;
+//  - the default button is the window's own state, kept while the button
+//    is hidden (GTK drops its default widget when a notebook page switch
+//    hides it) and drawn as default whenever it is shown;
 //  - on a button, Enter clicks that button (GTK does this itself);
 //  - Enter is handled before the key reaches the edit box, so the box's
 //    own "key-press" only sees an Enter that was not taken as a dialog key.
@@ -11,8 +14,10 @@
 // method and is no dialog key.
 //
 // TalvorenEdit is the edit box of such a window. Its "key-press" signal
-// (guint32 character) is raised for every key that produces a character,
-// Backspace and Enter included; other keys raise none. Its text has no
+// (guint32 character) is raised for every character that typing produces
+// (what the input method commits, one signal per character), for
+// Backspace and for Enter; Tab, Delete, arrows and the like raise none, nor
+// do keys the input method takes for a composition. Its text has no
 // length cap (see EditBuffer.h).
 #pragma once
 
@@ -29,6 +34,10 @@ namespace toolkit {
 
 // Installs the dialog-key handling on `window`, once.
 void InstallDialogKeys(GtkWindow* window);
+
+// Makes `button` the default button of `window` from now on.
+void SetDefaultButton(GtkWindow* window, GtkWidget* button);
+GtkWidget* DefaultButton(GtkWindow* window);
 
 // Clicks `button` exactly as a press would, at once.
 void Click(GtkWidget* button);

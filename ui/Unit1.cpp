@@ -259,7 +259,7 @@ void TForm1::Button_ChaClick(GObject*)
     });
 }
 
-void TForm1::Edit_CityKeyPress(GObject*, char32_t&) { gtk_window_set_default_widget(window_, GTK_WIDGET(Button_Cha)); }
+void TForm1::Edit_CityKeyPress(GObject*, char32_t&) { toolkit::SetDefaultButton(window_, GTK_WIDGET(Button_Cha)); }
 
 void TForm1::Button4Click(GObject*)
 {
