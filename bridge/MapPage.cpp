@@ -97,9 +97,9 @@ ValueRead ToText(const JsValue& entry, const char* id)
 
 }  // namespace
 
-void FitPageBody(const Browser& browser, Done done)
+void FitPageBody(const Browser& browser, GCancellable* cancellable, Done done)
 {
-    CallOnDocument(browser, kFitBodyScript, Arguments({}), nullptr, Outcome(done, Error), done);
+    CallOnDocument(browser, kFitBodyScript, Arguments({}), cancellable, Outcome(done, Error), done);
 }
 
 void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::function<void(CoordinateReadout)> done)
@@ -119,12 +119,12 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
 
 std::string_view ReadoutScript() { return kReadScript; }
 
-void SubmitSearch(const Browser& browser, const std::string& placeName, Done done)
+void SubmitSearch(const Browser& browser, const std::string& placeName, GCancellable* cancellable, Done done)
 {
     CallOnDocument(
         browser, kSearchScript,
         Arguments({{"nameId", kPlaceNameId}, {"buttonId", kSearchButtonId}, {"placeName", placeName.c_str()}}),
-        nullptr, Outcome(done, MissingElement), done);
+        cancellable, Outcome(done, MissingElement), done);
 }
 
 }  // namespace bridge

@@ -23,7 +23,7 @@ using Done = std::function<void(std::exception_ptr error)>;
 
 // Strips the top-level body of scroll bars, border, margin and padding in
 // six steps; the first failing step stops the rest.
-void FitPageBody(const Browser& browser, Done done);
+void FitPageBody(const Browser& browser, GCancellable* cancellable, Done done);
 
 // Reads "value" of an element and turns it into text: a text passes
 // unchanged, a number or boolean is formatted, anything else is an error.
@@ -46,6 +46,6 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
 std::string_view ReadoutScript();
 
 // Writes `placeName` unchanged into "cityName", then clicks "btn".
-void SubmitSearch(const Browser& browser, const std::string& placeName, Done done);
+void SubmitSearch(const Browser& browser, const std::string& placeName, GCancellable* cancellable, Done done);
 
 }  // namespace bridge

@@ -33,7 +33,7 @@ protected:
     std::exception_ptr Search(const std::string& name)
     {
         std::optional<std::exception_ptr> result;
-        bridge::SubmitSearch(Form1->Browser(), name, [&](std::exception_ptr error) { result = error; });
+        bridge::SubmitSearch(Form1->Browser(), name, nullptr, [&](std::exception_ptr error) { result = error; });
         EXPECT_TRUE(WaitUntil([&] { return result.has_value(); }));
         return result.value_or(nullptr);
     }

@@ -99,17 +99,17 @@ void HandOverClipboard()
 
 }  // namespace
 
-void QuitWhenClosed(GtkWindow* window, GMainLoop* loop)
+gulong WhenClosed(GtkWindow* window, std::function<void()> then)
 {
     // A destroyed window lives on while others hold references to it (a
     // builder does), so "destroy" may come late: leaving the list of
     // toplevels is what closed means.
     struct Watch {
         GtkWindow* window;
-        GMainLoop* loop;
+        std::function<void()> then;
     };
     GListModel* toplevels = gtk_window_get_toplevels();
-    g_signal_connect_data(
+    return g_signal_connect_data(
         toplevels, "items-changed", G_CALLBACK(+[](GListModel* list, guint, guint removed, guint, gpointer data) {
             auto* watch = static_cast<Watch*>(data);
             if (removed == 0) return;
@@ -118,16 +118,26 @@ void QuitWhenClosed(GtkWindow* window, GMainLoop* loop)
                 g_object_unref(item);
                 if (item == G_OBJECT(watch->window)) return;
             }
-            g_main_loop_quit(watch->loop);
+            // Once: the watch goes with the handler.
+            auto then = std::move(watch->then);
             g_signal_handlers_disconnect_matched(list, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, watch);
+            Application.Guard(then);
         }),
-        new Watch{window, g_main_loop_ref(loop)},
-        [](gpointer data, GClosure*) {
-            auto* watch = static_cast<Watch*>(data);
-            g_main_loop_unref(watch->loop);
-            delete watch;
-        },
+        new Watch{window, std::move(then)}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
         static_cast<GConnectFlags>(0));
+}
+
+void ForgetWhenClosed(gulong watch)
+{
+    GListModel* toplevels = gtk_window_get_toplevels();
+    if (watch && g_signal_handler_is_connected(toplevels, watch)) g_signal_handler_disconnect(toplevels, watch);
+}
+
+void QuitWhenClosed(GtkWindow* window, GMainLoop* loop)
+{
+    WhenClosed(window, [loop = std::shared_ptr<GMainLoop>(g_main_loop_ref(loop), g_main_loop_unref)] {
+        g_main_loop_quit(loop.get());
+    });
 }
 
 void TApplication::Run()
@@ -139,7 +149,16 @@ void TApplication::Run()
     gtk_window_present(mainWindow_);
     g_main_loop_run(loop.get());
     mainWindow_ = nullptr;
+    // No tick and no page reply of the form runs during the hand-over.
+    if (auto destroy = std::exchange(destroyMainForm_, nullptr)) destroy();
     HandOverClipboard();
+}
+
+void TApplication::WatchMainWindow(GtkWindow* window)
+{
+    mainWindow_ = window;
+    terminated_ = false;
+    WhenClosed(window, [this] { terminated_ = true; });
 }
 
 GtkWindow* TApplication::ActiveWindow() const noexcept
@@ -159,7 +178,8 @@ void TApplication::HandleException(std::exception_ptr error) noexcept
             OnException(error);
             return;
         }
-        if (IsSilent(error)) return;
+        // A box without the window it belongs to would keep the process alive.
+        if (IsSilent(error) || terminated_) return;
         ShowException(ExceptionMessage(error));
     } catch (...) {
         // Nothing is left to report to; carry on.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace toolkit {
 
@@ -50,11 +51,15 @@ public:
             ::operator delete(memory);
             throw;
         }
-        mainWindow_ = slot->Window();
+        destroyMainForm_ = [&slot] { delete std::exchange(slot, nullptr); };
+        WatchMainWindow(slot->Window());
     }
 
-    // Shows the main form and runs the message loop until it is closed.
+    // Shows the main form and runs the message loop until it is closed;
+    // then the main form is destroyed.
     void Run();
+    // True once the main form's window has gone; no error box opens then.
+    bool Terminated() const noexcept { return terminated_; }
 
     void HandleException(std::exception_ptr error) noexcept;
     void ShowException(const std::string& message) noexcept;
@@ -76,11 +81,19 @@ public:
     GtkWindow* ActiveWindow() const noexcept;
 
 private:
+    void WatchMainWindow(GtkWindow* window);
+
     GtkWindow* mainWindow_ = nullptr;
+    bool terminated_ = false;
+    std::function<void()> destroyMainForm_;
 };
 
 extern TApplication Application;
 
+// Runs `then` once `window` has been closed (destroyed); returns the
+// watch, for ForgetWhenClosed.
+gulong WhenClosed(GtkWindow* window, std::function<void()> then);
+void ForgetWhenClosed(gulong watch);
 // Ends `loop` once `window` is closed.
 void QuitWhenClosed(GtkWindow* window, GMainLoop* loop);
 

@@ -18,6 +18,8 @@ void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
     gtk_label_set_text(GTK_LABEL(gtk_builder_get_object(builder.get(), "text")), spec.text.c_str());
     gtk_button_set_label(button, spec.button.c_str());
     gtk_image_set_from_icon_name(GTK_IMAGE(gtk_builder_get_object(builder.get(), "icon")), spec.iconName);
+    // Its loop must not outlive the window it belongs to.
+    const gulong ownerGone = owner ? WhenClosed(owner, [box] { gtk_window_destroy(box); }) : 0;
     if (owner) gtk_window_set_transient_for(box, owner);
     CenterOnScreenWhenMapped(box);
 
@@ -28,6 +30,7 @@ void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec)
     gtk_window_present(box);
     gtk_widget_grab_focus(GTK_WIDGET(button));
     g_main_loop_run(loop.get());
+    ForgetWhenClosed(ownerGone);
 }
 
 }  // namespace toolkit

@@ -160,6 +160,12 @@ TForm1::TForm1()
     BIND(Button_LoadMap);
     BIND(Edit_copystr);
 
+    pageCalls_ = toolkit::GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
+    // Holds what it stops, not the form: the form may be deleted first.
+    closedWatch_ = toolkit::WhenClosed(
+        window_, [calls = pageCalls_, timer = toolkit::GObjectPtr<TalvorenTimer>::Retain(Timer1)] {
+            StopWork(timer.get(), calls.get());
+        });
     toolkit::InstallDialogKeys(window_);
     toolkit::CenterOnScreenWhenMapped(window_);
     Application.Guard([this] { FormCreate(nullptr); });
@@ -167,7 +173,8 @@ TForm1::TForm1()
 
 TForm1::~TForm1()
 {
-    if (readout_.cancellable) g_cancellable_cancel(readout_.cancellable.get());
+    toolkit::ForgetWhenClosed(closedWatch_);
+    StopWork(Timer1, pageCalls_.get());
     if (window_) {
         g_signal_handlers_disconnect_matched(window_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
         gtk_window_destroy(window_);
@@ -175,6 +182,22 @@ TForm1::~TForm1()
 }
 
 void TForm1::Close() { gtk_window_close(window_); }
+
+void TForm1::StopWork(TalvorenTimer* timer, GCancellable* pageCalls) noexcept
+{
+    g_object_set(timer, "enabled", FALSE, nullptr);
+    g_cancellable_cancel(pageCalls);
+}
+
+// A reply to one of this form's page calls runs `handler` with the form it
+// belongs to, unless the form has cancelled its calls since.
+template <typename Handler>
+auto TForm1::OnReply(Handler handler)
+{
+    return [form = this, calls = pageCalls_, handler](auto&&... reply) {
+        if (!g_cancellable_is_cancelled(calls.get())) handler(*form, std::forward<decltype(reply)>(reply)...);
+    };
+}
 
 // ---- handlers ------------------------------------------------------------
 
@@ -219,33 +242,28 @@ void TForm1::WebBrowser1NewWindow2(GObject*, bool& Cancel) { Cancel = true; }
 
 void TForm1::WebBrowser1DocumentComplete(GObject*)
 {
-    bridge::FitPageBody(Browser(), [](std::exception_ptr error) {
+    bridge::FitPageBody(Browser(), pageCalls_.get(), OnReply([](TForm1&, std::exception_ptr error) {
         if (error) Application.HandleException(error);
-    });
+    }));
 }
 
 void TForm1::Button_GetLLClick(GObject*)
 {
     const auto browser = Browser();
-    if (readout_.cancellable) {
-        // A page that has not answered yet gets no second question; one that
-        // has been replaced since is not waited for.
-        if (readout_.generation == browser.PageGeneration()) return;
-        g_cancellable_cancel(readout_.cancellable.get());
-    }
-    readout_.cancellable = toolkit::GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
+    // A page that has not answered yet gets no second question; one that
+    // has been replaced since is not waited for.
+    if (readout_.pending && readout_.generation == browser.PageGeneration()) return;
+    readout_.pending = true;
     readout_.generation = browser.PageGeneration();
-    GCancellable* mine = readout_.cancellable.get();
-    bridge::ReadCoordinates(browser, mine, [this, mine](bridge::CoordinateReadout readout) {
-        // Cancelled: superseded by a readout of a newer page, or the window
-        // is gone. (The call keeps `mine` alive until this returns.)
-        if (g_cancellable_is_cancelled(mine)) return;
-        readout_.cancellable.reset();
+    const auto serial = ++readout_.serial;
+    bridge::ReadCoordinates(browser, pageCalls_.get(), OnReply([serial](TForm1& form, bridge::CoordinateReadout readout) {
+        if (serial != form.readout_.serial) return;  // superseded
+        form.readout_.pending = false;
         // Every failure is silent: the boxes keep what they have.
         if (readout.stale || !readout.longitude.text) return;
-        SetTextIfChanged(Edit_citylng, *readout.longitude.text);
-        if (readout.latitude && readout.latitude->text) SetTextIfChanged(Edit_citylat, *readout.latitude->text);
-    });
+        SetTextIfChanged(form.Edit_citylng, *readout.longitude.text);
+        if (readout.latitude && readout.latitude->text) SetTextIfChanged(form.Edit_citylat, *readout.latitude->text);
+    }));
 }
 
 void TForm1::Timer1Timer(GObject*) { toolkit::Click(GTK_WIDGET(Button_GetLL)); }
@@ -253,10 +271,10 @@ void TForm1::Timer1Timer(GObject*) { toolkit::Click(GTK_WIDGET(Button_GetLL)); }
 void TForm1::Button_ChaClick(GObject*)
 {
     const std::string placeName = TextOf(Edit_City);
-    bridge::SubmitSearch(Browser(), placeName, [](std::exception_ptr error) {
+    bridge::SubmitSearch(Browser(), placeName, pageCalls_.get(), OnReply([](TForm1& form, std::exception_ptr error) {
         if (error) return Application.HandleException(error);
-        Form1->FormCreate(nullptr);
-    });
+        form.FormCreate(nullptr);
+    }));
 }
 
 void TForm1::Edit_CityKeyPress(GObject*, char32_t&) { toolkit::SetDefaultButton(window_, GTK_WIDGET(Button_Cha)); }

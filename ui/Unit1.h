@@ -60,17 +60,30 @@ public:
     // The browser operations, for the handlers and for tests.
     bridge::Browser Browser() const noexcept { return bridge::Browser(WebBrowser1); }
     // True while a readout waits for the page's reply.
-    bool ReadoutPending() const noexcept { return static_cast<bool>(readout_.cancellable); }
+    bool ReadoutPending() const noexcept { return readout_.pending; }
 
 private:
     toolkit::GObjectPtr<GtkBuilder> builder_;
     GtkWindow* window_ = nullptr;
 
-    // The one readout that may be outstanding, and the page it asked.
+    // Every call this form makes into the page (readout, fitting, search)
+    // carries it; cancelled when the window goes, so no reply reaches a
+    // closed or deleted form.
+    toolkit::GObjectPtr<GCancellable> pageCalls_;
+    // The one readout that may be outstanding: the page it asked, and which
+    // of the readouts it is (a newer page's readout supersedes it).
     struct Readout {
-        toolkit::GObjectPtr<GCancellable> cancellable;
+        bool pending = false;
         std::uint64_t generation = 0;
+        std::uint64_t serial = 0;
     } readout_;
+
+    gulong closedWatch_ = 0;
+
+    // Ends the form's work once its window is closed: no tick, no reply.
+    static void StopWork(TalvorenTimer* timer, GCancellable* pageCalls) noexcept;
+    template <typename Handler>
+    auto OnReply(Handler handler);
 };
 
 extern TForm1* Form1;
