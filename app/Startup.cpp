@@ -12,6 +12,9 @@ namespace app {
 void Start()
 {
     talvoren_register_resource();
+    // The program's name for the desktop: what screen readers call it
+    // ("Unnamed" otherwise) and its window class.
+    g_set_prgname("talvoren");
     toolkit::Application.Initialize();
     ApplyRenderingPolicy();
     bridge::SetHardwareAccelerationPolicy(ChooseRenderingPolicy().acceleration);

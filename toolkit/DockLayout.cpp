@@ -294,8 +294,10 @@ enum { CONTROL_PROP_0, CONTROL_PROP_CAPTION, CONTROL_N_PROPS };
 static void talvoren_control_set_caption(TalvorenControl* self, const char* caption)
 {
     if (!self->frame) {
-        self->frame = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        // Drawing only: the group box itself carries the caption as its name.
+        self->frame = GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr));
         self->caption = gtk_label_new(nullptr);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(self->caption), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
         gtk_widget_add_css_class(self->frame, "frame-line");
         gtk_widget_add_css_class(self->caption, "caption");
         g_object_set_data(G_OBJECT(self->frame), "talvoren-backdrop", GINT_TO_POINTER(BACKDROP_FRAME));
@@ -307,6 +309,7 @@ static void talvoren_control_set_caption(TalvorenControl* self, const char* capt
         gtk_widget_set_can_target(self->caption, FALSE);
     }
     gtk_label_set_text(GTK_LABEL(self->caption), caption ? caption : "");
+    if (caption && *caption) gtk_accessible_update_property(GTK_ACCESSIBLE(self), GTK_ACCESSIBLE_PROPERTY_LABEL, caption, -1);
 }
 
 static void talvoren_control_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)

@@ -4,6 +4,7 @@
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
 #include "toolkit/HandlerScope.h"
+#include "toolkit/PageControl.h"
 #include "toolkit/Resources.h"
 #include "toolkit/WindowPlacement.h"
 
@@ -168,6 +169,7 @@ TForm1::TForm1()
         });
     toolkit::InstallDialogKeys(window_);
     toolkit::CenterOnScreenWhenMapped(window_);
+    toolkit::NamePages(PageControl1, "页面");
     Application.Guard([this] { FormCreate(nullptr); });
 }
 
@@ -206,7 +208,7 @@ void TForm1::FormCreate(GObject*)
     SoftName = "Talvoren";
     SoftTitle = "Orvinta";
     gtk_window_set_title(Form1->Window(), (SoftTitle + TextOf(Edit_SoftVer)).c_str());
-    gtk_notebook_set_tab_label_text(PageControl1, GTK_WIDGET(TabSheet1), SoftTitle.c_str());
+    toolkit::SetPageCaption(PageControl1, GTK_WIDGET(TabSheet1), SoftTitle.c_str());
     Browser().SetSilent(true);
 }
 
