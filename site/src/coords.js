@@ -1,6 +1,7 @@
 // Coordinate text and datum conversion for the picked point.
 import gcoord from 'gcoord';
 import mainland from './mainland.js';
+import { decodeLine } from './delta.js';
 
 // GCJ-02 is the datum of maps of mainland China, and BD-09 is Baidu's on top
 // of it. Elsewhere (Hong Kong, Macao and Taiwan too) both report WGS-84, as
@@ -14,15 +15,7 @@ export const SYSTEMS_NOTE = 'GCJ-02 与 BD-09 只用于中国大陆；港澳台�
 
 // Rings as absolute coordinates with their bounding boxes.
 const rings = mainland.rings.map((deltas) => {
-  const ring = new Float64Array(deltas.length);
-  let x = 0;
-  let y = 0;
-  for (let i = 0; i < deltas.length; i += 2) {
-    x += deltas[i];
-    y += deltas[i + 1];
-    ring[i] = x / mainland.scale;
-    ring[i + 1] = y / mainland.scale;
-  }
+  const ring = decodeLine(deltas, mainland.scale);
   let [w, s, e, n] = [Infinity, Infinity, -Infinity, -Infinity];
   for (let i = 0; i < ring.length; i += 2) {
     w = Math.min(w, ring[i]);

@@ -7,6 +7,7 @@
 import { createRequire } from 'node:module';
 import { feature } from 'topojson-client';
 import { presimplify, simplify } from 'topojson-simplify';
+import { encodeLine } from '../src/delta.js';
 
 const require = createRequire(import.meta.url);
 
@@ -52,27 +53,9 @@ export function mainlandPolygons() {
   return china.type === 'Polygon' ? [china.coordinates] : china.coordinates;
 }
 
-// Every ring as a flat list of integer deltas: x0, y0, dx1, dy1, ...
-// (rings of one polygon follow each other; the even-odd rule needs no
-// grouping).
-export function mainlandRings() {
-  return mainlandPolygons().flatMap((polygon) =>
-    polygon.map((ring) => {
-      const out = [];
-      let px = 0;
-      let py = 0;
-      for (const [x, y] of ring) {
-        const qx = Math.round(x * SCALE);
-        const qy = Math.round(y * SCALE);
-        out.push(qx - px, qy - py);
-        px = qx;
-        py = qy;
-      }
-      return out;
-    }),
-  );
-}
+// Every ring as integer deltas (src/delta.js); rings of one polygon follow
+// each other, as the even-odd rule needs no grouping.
+export const mainlandRings = () => mainlandPolygons().flatMap((polygon) => polygon.map((ring) => encodeLine(ring, SCALE)));
 
-// The module text that stands in for src/mainland.js in the page bundle.
 export const mainlandData = () => ({ scale: SCALE, rings: mainlandRings() });
 export const mainlandModule = () => `export default ${JSON.stringify(mainlandData())};`;
