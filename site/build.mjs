@@ -13,11 +13,13 @@ import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
 import { ASSET_BASE } from './src/assets.js';
 import { searchAssets } from './tools/searchdata.mjs';
+import { labelsAsset } from './tools/labels.mjs';
+import { divisionsAsset } from './tools/divisions.mjs';
 
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
-  return { ...searchAssets() };
+  return { ...searchAssets(), ...labelsAsset(), ...divisionsAsset() };
 }
 
 // What the program serves as ASSET_BASE + name: names the scheme accepts.

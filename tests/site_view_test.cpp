@@ -175,7 +175,9 @@ TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
     Pump(1500ms);
     ASSERT_FALSE(resources.empty());
     for (const auto& uri : resources) {
+        // The page's own data comes from the program, under its scheme.
         const bool allowed = uri == bridge::MapPageAddress() || uri == "about:blank" || uri.rfind("data:", 0) == 0 ||
+                             uri.rfind("talvoren://site/assets/", 0) == 0 ||
                              uri.rfind("https://tile.openstreetmap.org/", 0) == 0;
         EXPECT_TRUE(allowed) << "left the machine: " << uri;
     }
@@ -631,6 +633,58 @@ TEST_F(SiteTest, TheViewHoldsOneWorldSoAClickReadsWhatIsDrawnThere)
                 << "clicked where " << drawn << " is drawn, box reads " << Text(Form1->Edit_citylng);
             EXPECT_NEAR(BoxLat(), 62, 1);
         }
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// ---- the offline map ---------------------------------------------------------
+
+TEST_F(SiteTest, OfflineTheMapNamesItsPlacesAndThePointsNearestPlace)
+{
+    OpenShippedMap();
+    GtkWidget* view = GTK_WIDGET(Form1->WebBrowser1);
+    const auto setView = [&](double lat, double lng, int zoom) {
+        EvalInPage("__map.setView([" + std::to_string(lat) + "," + std::to_string(lng) + "], " + std::to_string(zoom) +
+                   ", {animate: false}); 0");
+        return Eventually([&] { return EvalInPage("!!window.__labels && __labels.drawn().length > 0") == "true"; }, 20s);
+    };
+    // Tiananmen, picked with the pointer at zoom 10.
+    ASSERT_TRUE(setView(39.9042, 116.3975, 10)) << "no labels drawn";
+    const auto [x, y] = PointOf(39.9042, 116.3975);
+    ClickWidget(view, x, y);
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s));
+    // GeoNames puts Beijing a few hundred metres north of the square.
+    EXPECT_TRUE(Eventually([&] {
+        return std::regex_match(EvalInPage("document.getElementById('nearby').textContent"),
+                                std::regex("北京 · 0\\.[1-9] km"));
+    }, 10s)) << EvalInPage("document.getElementById('nearby').textContent");
+
+    // Labels in Chinese, none over another, at every zoom looked at.
+    const struct {
+        const char* name;
+        double lat, lng;
+        int zoom;
+        const char* label;
+    } views[] = {
+        {"beijing", 39.9, 116.4, 4, "北京"},      {"beijing", 39.9, 116.4, 8, "北京"},
+        {"beijing", 39.91, 116.4, 10, "北京"},    {"beijing", 39.925, 116.404, 13, "景山"},
+        {"pearl-river", 22.6, 113.6, 4, "广州"},  {"pearl-river", 22.6, 113.8, 8, "深圳"},
+        {"pearl-river", 22.35, 114.1, 10, "香港"}, {"pearl-river", 22.545, 114.06, 13, "深圳"},
+        {"europe", 48.5, 8, 4, "巴黎"},           {"europe", 48.8, 2.35, 8, "巴黎"},
+        {"europe", 48.86, 2.35, 10, "巴黎"},      {"europe", 48.855, 2.35, 13, "巴黎"},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::string(v.name) + " at zoom " + std::to_string(v.zoom));
+        ASSERT_TRUE(setView(v.lat, v.lng, v.zoom));
+        EXPECT_EQ(EvalInPage("__labels.drawn().some(l => l.label === '" + std::string(v.label) + "')"), "true")
+            << EvalInPage("__labels.drawn().map(l => l.label).join(' ')");
+        EXPECT_EQ(EvalInPage("(d => d.every((a, i) => d.slice(i + 1).every(b => a.right <= b.left || b.right <= a.left "
+                             "|| a.bottom <= b.top || b.bottom <= a.top)))(__labels.drawn())"),
+                  "true");
+        if (v.zoom >= 4) {
+            EXPECT_TRUE(Eventually([&] { return EvalInPage("__offline.divisionsShown()") == "true"; }, 20s));
+        }
+        Screenshot(std::string("offline-") + v.name + "-" + std::to_string(v.zoom) + ".png");
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

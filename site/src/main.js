@@ -9,6 +9,7 @@ import { createSearch } from './search.js';
 import { loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
+import { addOfflineLayers, nearbyReadout } from './offline.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -23,6 +24,11 @@ const ui = {
   place: $('place'),
   msg: $('msg'),
 };
+// The nearest named place, on a line of its own under the readout.
+ui.nearby = document.querySelector('.readout').appendChild(document.createElement('span'));
+ui.nearby.id = 'nearby';
+ui.nearby.className = 'nearby';
+const showNearby = nearbyReadout(ui.nearby);
 
 const timings = (window.__timings = { load: null, drawn: null });
 const stamp = () => performance.timeOrigin + performance.now();
@@ -103,6 +109,7 @@ requestAnimationFrame(() =>
     timings.drawn = stamp();
     window.__mapReady = true;
     window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+    window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
   }),
 );
 window.__mapReady = false;
@@ -148,6 +155,7 @@ const marker = L.marker([0, 0], { icon: pin, draggable: true, keyboard: false })
 
 function show() {
   ui.zoom.textContent = String(map.getZoom());
+  showNearby(point);
   if (!point) return;
   const [lng, lat] = fromWgs84(point.lng, point.lat, ui.system.value);
   ui.lng.value = formatDecimal(lng);
