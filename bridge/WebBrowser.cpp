@@ -1,5 +1,6 @@
 #include "bridge/WebBrowser.h"
 
+#include "BuildConfig.h"
 #include "bridge/AssetScheme.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
@@ -202,7 +203,7 @@ static void talvoren_web_browser_constructed(GObject* object)
     bridge::ServeAssets(webkit_web_view_get_context(view));
 
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_user_agent_with_application_details(settings, "Talvoren", "1.0");
+    webkit_settings_set_user_agent_with_application_details(settings, "Talvoren", TALVOREN_VERSION);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     if (accelerationPolicy) webkit_settings_set_hardware_acceleration_policy(settings, *accelerationPolicy);

@@ -7,7 +7,7 @@ install(TARGETS talvoren RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TALVOREN_DATA_DIR}/talvoren.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # AppStream wants the installed file named after the component id.
-install(FILES ${TALVOREN_DATA_DIR}/talvoren.metainfo.xml
+install(FILES ${CMAKE_BINARY_DIR}/data/talvoren.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo RENAME org.orvinta.Talvoren.metainfo.xml)
 foreach(size 16 24 32 48)
   install(FILES ${TALVOREN_DATA_DIR}/icons/${size}x${size}/talvoren.png
@@ -21,8 +21,8 @@ install(FILES ${TALVOREN_DATA_DIR}/icons/talvoren.svg
 set(TALVOREN_MAN_PAGE ${CMAKE_BINARY_DIR}/talvoren.1.gz)
 set(TALVOREN_CHANGELOG ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${TALVOREN_MAN_PAGE}
-                   COMMAND gzip -9nc ${TALVOREN_DATA_DIR}/talvoren.1 > ${TALVOREN_MAN_PAGE}
-                   DEPENDS ${TALVOREN_DATA_DIR}/talvoren.1)
+                   COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/data/talvoren.1 > ${TALVOREN_MAN_PAGE}
+                   DEPENDS ${CMAKE_BINARY_DIR}/data/talvoren.1)
 add_custom_command(OUTPUT ${TALVOREN_CHANGELOG}
                    COMMAND gzip -9nc ${TALVOREN_DATA_DIR}/debian/changelog > ${TALVOREN_CHANGELOG}
                    DEPENDS ${TALVOREN_DATA_DIR}/debian/changelog)

@@ -5,7 +5,7 @@ add_test(NAME desktop-entry
          COMMAND ${DESKTOP_FILE_VALIDATE} ${CMAKE_CURRENT_LIST_DIR}/talvoren.desktop)
 find_program(APPSTREAMCLI appstreamcli)
 add_test(NAME metainfo
-         COMMAND ${APPSTREAMCLI} validate --no-net ${CMAKE_CURRENT_LIST_DIR}/talvoren.metainfo.xml)
+         COMMAND ${APPSTREAMCLI} validate --no-net ${CMAKE_BINARY_DIR}/data/talvoren.metainfo.xml)
 find_program(LINTIAN lintian)
 add_test(NAME debian-package
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/lint-package.sh ${CMAKE_BINARY_DIR}/CPackConfig.cmake

@@ -19,6 +19,7 @@ add_custom_command(
   OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html ${TALVOREN_SITE_ASSETS_XML}
   COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${CMAKE_SOURCE_DIR}/site/build.mjs ${TALVOREN_SITE_SOURCES}
+          ${CMAKE_SOURCE_DIR}/CMakeLists.txt
   COMMENT "Bundling the map page")
 
 # The data the page reads on demand: which files there are is known only

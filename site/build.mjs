@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
+import { programVersion } from './tools/version.mjs';
 import { ASSET_BASE } from './src/assets.js';
 import { searchAssets } from './tools/searchdata.mjs';
 import { labelsAsset } from './tools/labels.mjs';
@@ -53,6 +54,10 @@ const computed = {
   name: 'computed-data',
   setup(build) {
     build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
+    build.onLoad({ filter: /[\\/]src[\\/]release\.js$/ }, () => ({
+      contents: `export default ${JSON.stringify(programVersion())};`,
+      loader: 'js',
+    }));
   },
 };
 

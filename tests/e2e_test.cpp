@@ -1,6 +1,7 @@
 // The built program as a user meets it: started in a desktop session of its
 // own, its window found by name, clicked with the X pointer; its clipboard,
 // the browser it hands pages to, its exit status and its single instance.
+#include "BuildConfig.h"
 #include "Desktop.h"
 #include "Program.h"
 #include "Pump.h"
@@ -181,7 +182,7 @@ TEST_F(EndToEnd, SoftwareUpdateHandsTheUpdatePageToTheDefaultBrowserOncePerPress
     ClickAt(window, kExit);
     ASSERT_TRUE(program.Exited());
     ASSERT_TRUE(orphans.AllEnded(30s)) << "processes the program started did not end";
-    const std::vector<std::string> want(2, "https://www.orvinta.example/?v=Talvoren1.0");
+    const std::vector<std::string> want(2, "https://www.orvinta.example/?v=Talvoren" TALVOREN_VERSION);
     EXPECT_EQ(Lines(ReadFile(opened)), want);
 }
 

@@ -90,7 +90,7 @@ TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt)
 
 TEST_F(WindowTest, CaptionsTextsAndVisibilityAreTheLayouts)
 {
-    EXPECT_STREQ(gtk_window_get_title(Form1->Window()), "Orvinta1.0");
+    EXPECT_STREQ(gtk_window_get_title(Form1->Window()), "Orvinta" TALVOREN_VERSION);
     EXPECT_STREQ(gtk_notebook_get_tab_label_text(Form1->PageControl1, GTK_WIDGET(Form1->TabSheet1)), "Orvinta");
     EXPECT_STREQ(gtk_notebook_get_tab_label_text(Form1->PageControl1, GTK_WIDGET(Form1->TabSheet2)), "关于");
     EXPECT_EQ(gtk_notebook_get_current_page(Form1->PageControl1), 0);
@@ -104,7 +104,7 @@ TEST_F(WindowTest, CaptionsTextsAndVisibilityAreTheLayouts)
     EXPECT_STREQ(caption, "坐标信息");
     g_free(caption);
     EXPECT_STREQ(gtk_label_get_text(Form1->Label1), TALVOREN_WEB_HOST);
-    EXPECT_EQ(Text(Form1->Edit_SoftVer), "1.0");
+    EXPECT_EQ(Text(Form1->Edit_SoftVer), TALVOREN_VERSION);
     for (auto* edit : {Form1->Edit_citylng, Form1->Edit_citylat, Form1->Edit_City, Form1->Edit_copystr})
         EXPECT_EQ(Text(edit), "");
 
@@ -132,7 +132,7 @@ TEST_F(WindowTest, TabWalksTheControlsInTheirOrder)
 TEST_F(WindowTest, FormCreateRunTwiceChangesNothing)
 {
     Form1->FormCreate(nullptr);
-    EXPECT_STREQ(gtk_window_get_title(Form1->Window()), "Orvinta1.0");
+    EXPECT_STREQ(gtk_window_get_title(Form1->Window()), "Orvinta" TALVOREN_VERSION);
     EXPECT_STREQ(gtk_notebook_get_tab_label_text(Form1->PageControl1, GTK_WIDGET(Form1->TabSheet1)), "Orvinta");
     EXPECT_EQ(SoftName, "Talvoren");
     EXPECT_EQ(SoftTitle, "Orvinta");

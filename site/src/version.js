@@ -1,5 +1,8 @@
 // Version check for the update page: "/?v=Talvoren1.0".
-export const LATEST = '1.0';
+import RELEASE from './release.js';
+
+// The version this build of the program is.
+export const LATEST = RELEASE;
 
 // The version is the trailing dotted number; anything before it names the product.
 export function parseVersion(v) {

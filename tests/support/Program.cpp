@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "BuildConfig.h"
 #include "Desktop.h"
 #include "Pump.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,8 +26,9 @@ namespace testing_support {
 
 namespace {
 
-constexpr const char* kTitle = "Orvinta1.0";
-constexpr const char* kWindowName = "^Orvinta1\\.0$";  // for xdotool
+constexpr const char* kTitle = "Orvinta" TALVOREN_VERSION;
+// The title as xdotool's pattern: whole, its dots taken literally.
+const std::string kWindowName = "^" + std::regex_replace(kTitle, std::regex("\\."), "\\.") + "$";
 constexpr int kWindowWidth = 699, kWindowHeight = 666;
 
 // The shown top-level windows titled as the program's main window, with
