@@ -78,8 +78,8 @@ void CallOnDocument(const Browser& browser, std::string_view script, GVariant* a
 Browser::Reply Outcome(Done done, std::exception_ptr (*failure)(const std::string& detail))
 {
     return [done, failure](JsValue result) {
-        if (jsc_value_is_object(result.get()) && result.Has("error"))
-            done(failure(result.Property("error").ToUtf8()));
+        if (jsc_value_is_object(result.get()) && HasProperty(result, "error"))
+            done(failure(ToUtf8(Property(result, "error"))));
         else
             done(nullptr);
     };
@@ -87,11 +87,11 @@ Browser::Reply Outcome(Done done, std::exception_ptr (*failure)(const std::strin
 
 ValueRead ToText(const JsValue& entry, const char* id)
 {
-    if (entry.Has("missing")) return {std::nullopt, MissingElement(entry.Property("missing").ToUtf8())};
-    JsValue value = entry.Property("value");
+    if (HasProperty(entry, "missing")) return {std::nullopt, MissingElement(ToUtf8(Property(entry, "missing")))};
+    JsValue value = Property(entry, "value");
     JSCValue* raw = value.get();
     if (jsc_value_is_string(raw) || jsc_value_is_number(raw) || jsc_value_is_boolean(raw))
-        return {value.ToUtf8(), nullptr};
+        return {ToUtf8(value), nullptr};
     return {std::nullopt, Error("页面元素" + Quoted(id) + "的值无法转为文本")};
 }
 
@@ -110,8 +110,8 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
         browser, kReadScript, Arguments({{"longitudeId", kLongitudeId}, {"latitudeId", kLatitudeId}}), cancellable,
         [done, stale](JsValue result) {
             if (stale()) return done({true, {}, std::nullopt});
-            CoordinateReadout readout{false, ToText(result.Property("0"), kLongitudeId), std::nullopt};
-            if (readout.longitude.text) readout.latitude = ToText(result.Property("1"), kLatitudeId);
+            CoordinateReadout readout{false, ToText(Property(result, "0"), kLongitudeId), std::nullopt};
+            if (readout.longitude.text) readout.latitude = ToText(Property(result, "1"), kLatitudeId);
             done(std::move(readout));
         },
         [done, stale](std::exception_ptr error) { done({stale(), ValueRead{std::nullopt, error}, std::nullopt}); });

@@ -257,9 +257,16 @@ static gboolean OnNoAnswer(gpointer data) noexcept
 
 namespace bridge {
 
-std::string JsValue::ToUtf8() const
+JsValue Property(const JsValue& object, const char* name)
 {
-    toolkit::GCharPtr text(jsc_value_to_string(value_));
+    return JsValue::Adopt(jsc_value_object_get_property(object.get(), name));
+}
+
+bool HasProperty(const JsValue& object, const char* name) { return jsc_value_object_has_property(object.get(), name); }
+
+std::string ToUtf8(const JsValue& value)
+{
+    toolkit::GCharPtr text(jsc_value_to_string(value.get()));
     return toolkit::ToString(text.get());
 }
 
@@ -308,7 +315,7 @@ void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexce
             call->failure(std::make_exception_ptr(EBrowserError(std::string("页面脚本失败：") + error->message)));
             return;
         }
-        call->reply(JsValue(value));
+        call->reply(JsValue::Adopt(value));
     });
 }
 

@@ -11,6 +11,8 @@
 // script world, and the page generation that tells a late reply apart.
 #pragma once
 
+#include "toolkit/GObjectPtr.h"
+
 #include <webkit/webkit.h>
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
 
 G_BEGIN_DECLS
 
@@ -36,27 +37,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Owns one JavaScriptCore value.
-class JsValue {
-public:
-    explicit JsValue(JSCValue* adopted) noexcept : value_(adopted) {}
-    JsValue(JsValue&& other) noexcept : value_(std::exchange(other.value_, nullptr)) {}
-    JsValue(const JsValue&) = delete;
-    JsValue& operator=(const JsValue&) = delete;
-    ~JsValue()
-    {
-        if (value_) g_object_unref(value_);
-    }
-    JSCValue* get() const noexcept { return value_; }
-    // The named property of an object value (undefined when absent).
-    JsValue Property(const char* name) const { return JsValue(jsc_value_object_get_property(value_, name)); }
-    bool Has(const char* name) const { return jsc_value_object_has_property(value_, name); }
-    bool IsUndefined() const { return jsc_value_is_undefined(value_); }
-    std::string ToUtf8() const;
-
-private:
-    JSCValue* value_;
-};
+// A JavaScriptCore value, owned like every other GObject reference.
+using JsValue = toolkit::GObjectPtr<JSCValue>;
+// The named property of an object value (undefined when absent).
+JsValue Property(const JsValue& object, const char* name);
+bool HasProperty(const JsValue& object, const char* name);
+std::string ToUtf8(const JsValue& value);
 
 class Browser {
 public:
