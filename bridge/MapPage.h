@@ -29,7 +29,7 @@ void FitPageBody(const Browser& browser, GCancellable* cancellable, Done done);
 // unchanged, a number or boolean is formatted, anything else is an error.
 struct ValueRead {
     std::optional<std::string> text;
-    std::exception_ptr error;  // set when text is empty
+    std::exception_ptr error;  // set when there is no text
 };
 struct CoordinateReadout {
     bool stale = false;  // the page changed while it was read: use nothing
