@@ -182,6 +182,7 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* faili
         error->domain == WEBKIT_POLICY_ERROR || state.fallbackHtml.empty() ||
         !same_address(failing_uri, state.fallbackAddress.c_str()))
         return FALSE;
+    g_debug("%s cannot be loaded (%s): the shipped page is shown in its place", failing_uri, error->message);
     show_fallback(view, failing_uri);
     return TRUE;
 }
@@ -191,8 +192,19 @@ static void on_download_started(WebKitNetworkSession*, WebKitDownload* download,
     webkit_download_cancel(download);
 }
 
-static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer)
+static const char* termination_reason(WebKitWebProcessTerminationReason reason)
 {
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "it crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "it went over its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "the program ended it";
+    }
+    return "for no reason given";
+}
+
+static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    g_debug("the page's web process ended: %s", termination_reason(reason));
     ++state_of(view).generation;
 }
 
@@ -251,6 +263,8 @@ static gboolean OnNoAnswer(gpointer data) noexcept
     auto* view = WEBKIT_WEB_VIEW(data);
     auto& state = state_of(view);
     state.answerDeadline = 0;
+    g_debug("%s has not begun to answer within %u s: the shipped page is shown in its place",
+            state.fallbackAddress.c_str(), kAnswerWithinMs / 1000);
     show_fallback(view, state.fallbackAddress.c_str());
     return G_SOURCE_REMOVE;
 }
@@ -280,7 +294,11 @@ void Browser::Navigate(const std::string& address) const
     // process first, and the new page gets a fresh one.
     auto& state = *view_->state;
     const bool stuck = state.pendingCalls > 0 && g_get_monotonic_time() - state.owingSince > kStuckAfter;
-    if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) webkit_web_view_terminate_web_process(view);
+    if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) {
+        g_debug("ending the page's web process before loading %s: %s", address.c_str(),
+                stuck ? "a call has waited too long for it" : "it does not respond");
+        webkit_web_view_terminate_web_process(view);
+    }
     end_answer_wait(state);
     webkit_web_view_load_uri(view, address.c_str());
     if (!state.fallbackHtml.empty() && same_address(address.c_str(), state.fallbackAddress.c_str()))

@@ -7,6 +7,8 @@
 #include "bridge/Site.h"
 #include "BuildConfig.h"
 
+#include <algorithm>
+
 using namespace testing_support;
 
 namespace {
@@ -361,6 +363,76 @@ TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
     EXPECT_EQ(bridge::MapPageAddress(), "https://orvinta.example/YingYong/Pelorique/api.asp");
     EXPECT_EQ(bridge::UpdateAddressPrefix(), "https://www.orvinta.example/?v=");
     bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
+}
+
+// ---- the debug log -------------------------------------------------------------
+
+// Collects the program's debug messages while it lives.
+class DebugLog {
+public:
+    DebugLog() : handler_(g_log_set_handler("talvoren", G_LOG_LEVEL_DEBUG, Collect, &lines_)) {}
+    ~DebugLog() { g_log_remove_handler("talvoren", handler_); }
+    DebugLog(const DebugLog&) = delete;
+    DebugLog& operator=(const DebugLog&) = delete;
+
+    bool WaitFor(const std::string& part)
+    {
+        return WaitUntil([&] {
+            return std::any_of(lines_.begin(), lines_.end(),
+                               [&](const std::string& line) { return line.find(part) != std::string::npos; });
+        });
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const auto& line : lines_) all += line + "\n";
+        return all;
+    }
+
+private:
+    static void Collect(const char*, GLogLevelFlags, const char* message, gpointer lines)
+    {
+        static_cast<std::vector<std::string>*>(lines)->emplace_back(message);
+    }
+    std::vector<std::string> lines_;
+    guint handler_;
+};
+
+TEST_F(HandlersTest, WhatFailsSilentlySaysWhyInTheDebugLog)
+{
+    DebugLog log;
+    struct RestoreSite {
+        ~RestoreSite() { bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST}); }
+    } restoreSite;
+
+    server.Page("/bare", "<!doctype html><body>no boxes</body>");
+    Load(server.Url("/bare"));
+    ReadOnce();
+    EXPECT_TRUE(log.WaitFor("readout failed: 找不到页面元素“citylng”")) << log.All();
+
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(Form1->WebBrowser1));
+    EXPECT_TRUE(log.WaitFor("the page's web process ended: the program ended it")) << log.All();
+
+    // A map page address nothing listens on: the shipped page takes it.
+    std::string closed;
+    {
+        FixtureServer gone;
+        closed = gone.HostPort();
+    }
+    bridge::SetSite({"http", "www." + closed});
+    Form1->Button_LoadMapClick(nullptr);
+    EXPECT_TRUE(log.WaitFor("http://" + closed + "/YingYong/Pelorique/api.asp cannot be loaded")) << log.All();
+    EXPECT_TRUE(log.WaitFor("the shipped page is shown in its place")) << log.All();
+
+    server.Page("/stuck", std::string(kMapPage) + "<script>setTimeout(() => { while (true) {} }, 100);</script>");
+    Load(server.Url("/stuck"));
+    Pump(std::chrono::milliseconds(300));
+    Form1->Button_GetLLClick(nullptr);
+    Pump(std::chrono::milliseconds(3500));
+    Form1->Browser().Navigate(server.Url("/map"));
+    EXPECT_TRUE(log.WaitFor("ending the page's web process before loading " + server.Url("/map") +
+                            ": a call has waited too long for it"))
+        << log.All();
 }
 
 TEST_F(HandlersTest, ExitClosesTheWindow)

@@ -87,8 +87,10 @@ void HandOverClipboard()
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<bool>> flag(static_cast<std::shared_ptr<bool>*>(data));
             GError* raw = nullptr;
-            gdk_clipboard_store_finish(GDK_CLIPBOARD(source), result, &raw);
-            GErrorPtr ignored(raw);
+            if (!gdk_clipboard_store_finish(GDK_CLIPBOARD(source), result, &raw)) {
+                GErrorPtr error(raw);
+                g_debug("the clipboard was not handed over: %s", error->message);
+            }
             **flag = true;
         },
         new std::shared_ptr<bool>(done));

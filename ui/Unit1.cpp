@@ -98,6 +98,9 @@ void Bind(GtkBuilder* builder, const char* name, T*& control)
 
 #define BIND(control) Bind(builder_.get(), #control, control)
 
+// What a silent failure logs.
+std::string FailureText(std::exception_ptr error) { return error ? toolkit::ExceptionMessage(error) : "no reason given"; }
+
 void LoadWindowStyle()
 {
     static bool loaded = false;
@@ -220,16 +223,17 @@ void TForm1::Button2Click(GObject*)
     const std::string address = bridge::UpdateAddressPrefix() + SoftName + version;
     auto context = toolkit::GObjectPtr<GdkAppLaunchContext>::Adopt(
         gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(window_))));
-    // Asked once per press; neither waited for nor checked.
+    // Asked once per press; not waited for, and a failure only logged.
     g_app_info_launch_default_for_uri_async(
         address.c_str(), G_APP_LAUNCH_CONTEXT(context.get()), nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
-            toolkit::GErrorPtr ignored;
+        [](GObject*, GAsyncResult* result, gpointer address) {
+            toolkit::GCharPtr asked(static_cast<char*>(address));
             GError* raw = nullptr;
-            g_app_info_launch_default_for_uri_finish(result, &raw);
-            ignored.reset(raw);
+            if (g_app_info_launch_default_for_uri_finish(result, &raw)) return;
+            toolkit::GErrorPtr error(raw);
+            g_debug("the update page %s was not opened: %s", asked.get(), error->message);
         },
-        nullptr);
+        g_strdup(address.c_str()));
 }
 
 void TForm1::Button_LoadMapClick(GObject*)
@@ -262,9 +266,19 @@ void TForm1::Button_GetLLClick(GObject*)
         if (serial != form.readout_.serial) return;  // superseded
         form.readout_.pending = false;
         // Every failure is silent: the boxes keep what they have.
-        if (readout.stale || !readout.longitude.text) return;
+        if (readout.stale) {
+            g_debug("readout dropped: the page changed while it was read");
+            return;
+        }
+        if (!readout.longitude.text) {
+            g_debug("readout failed: %s", FailureText(readout.longitude.error).c_str());
+            return;
+        }
         SetTextIfChanged(form.Edit_citylng, *readout.longitude.text);
-        if (readout.latitude && readout.latitude->text) SetTextIfChanged(form.Edit_citylat, *readout.latitude->text);
+        if (readout.latitude && readout.latitude->text)
+            SetTextIfChanged(form.Edit_citylat, *readout.latitude->text);
+        else if (readout.latitude)
+            g_debug("readout of the latitude failed: %s", FailureText(readout.latitude->error).c_str());
     }));
 }
 
