@@ -335,9 +335,19 @@ TEST_F(HandlersTest, KeyPressesInThePlaceNameBoxAreCharactersBackspaceAndEnter)
 
 // ---- loading the map and the window commands ------------------------------------
 
+// Points the program at another site for one scope, and back at the built
+// one however the scope ends.
+class SiteOverride {
+public:
+    explicit SiteOverride(const bridge::SiteAddress& site) { bridge::SetSite(site); }
+    ~SiteOverride() { bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST}); }
+    SiteOverride(const SiteOverride&) = delete;
+    SiteOverride& operator=(const SiteOverride&) = delete;
+};
+
 TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)
 {
-    bridge::SetSite({"http", "www." + server.HostPort()});
+    const SiteOverride site({"http", "www." + server.HostPort()});
     server.Page(bridge::kMapPagePath, kMapPage);
     toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
     ASSERT_TRUE(WaitUntil([&] { return EvalInPage("document.title") == "fixture map"; }));
@@ -350,7 +360,6 @@ TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)
     ASSERT_TRUE(WaitUntil([&] { return EvalInPage("citylng.value") == ""; }));
     ReadOnce();
     EXPECT_EQ(Text(Form1->Edit_citylng), "");  // the point chosen before is gone
-    bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
     EXPECT_TRUE(errors.empty());
 }
 
@@ -359,10 +368,9 @@ TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
     EXPECT_EQ(bridge::BareDomain("www.orvinta.example"), "orvinta.example");
     EXPECT_EQ(bridge::BareDomain("www.127.0.0.1:8080"), "127.0.0.1:8080");
     EXPECT_EQ(bridge::BareDomain("localhost:8080"), "localhost:8080");
-    bridge::SetSite({"https", "www.orvinta.example"});
+    const SiteOverride site({"https", "www.orvinta.example"});
     EXPECT_EQ(bridge::MapPageAddress(), "https://orvinta.example/YingYong/Pelorique/api.asp");
     EXPECT_EQ(bridge::UpdateAddressPrefix(), "https://www.orvinta.example/?v=");
-    bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
 }
 
 // ---- the debug log -------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,29 @@ protected:
 
     void TearDown() override
     {
-        if (Form1) g_signal_handler_disconnect(Form1->WebBrowser1, resourceHandler_);
+        if (Form1) {
+            g_signal_handler_disconnect(Form1->WebBrowser1, resourceHandler_);
+            webkit_network_session_set_proxy_settings(Session(), WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+        }
         FormFixture::TearDown();
         bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST});
+    }
+
+    WebKitNetworkSession* Session() const
+    {
+        return webkit_web_view_get_network_session(WEBKIT_WEB_VIEW(Form1->WebBrowser1));
+    }
+
+    // Every address off this machine goes through a loopback proxy that
+    // nobody listens on: such a request fails at once, as offline, and
+    // none leaves the machine (no name is looked up either).
+    void KeepOnLoopback()
+    {
+        const std::string proxy = "http://127.0.0.1:" + std::to_string(ClosedPort());
+        const char* const direct[] = {"127.0.0.1", "localhost", nullptr};
+        WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), direct);
+        webkit_network_session_set_proxy_settings(Session(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+        webkit_network_proxy_settings_free(settings);
     }
 
     std::string Uri() const
@@ -163,6 +184,7 @@ private:
 
 TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
 {
+    KeepOnLoopback();
     ASSERT_EQ(bridge::MapPageAddress(), std::string(TALVOREN_WEB_SCHEME) + "://" +
                                             bridge::BareDomain(TALVOREN_WEB_HOST) + "/YingYong/Pelorique/api.asp");
     OpenShippedMap();
@@ -691,10 +713,12 @@ TEST_F(SiteTest, OfflineTheMapNamesItsPlacesAndThePointsNearestPlace)
 
 // ---- coordinate systems ------------------------------------------------------
 
-// Published datum pairs: gcoord's documented WGS-84 -> BD-09 example and
-// its GCJ-02 -> WGS-84 example read backwards; BD-09 from GCJ-02 by the
-// published formula; outside mainland China (Hong Kong too) both systems
-// report the WGS-84 point.
+// The shifted figures pin gcoord 1.0.8, the library the page converts
+// with: its documented WGS-84 -> BD-09 example (Tiananmen), its GCJ-02 ->
+// WGS-84 example read backwards (Heilongjiang) and its BD-09 of that GCJ-02
+// point. They are no independent check of the datums; what this test holds
+// to is that the chosen system reaches the page's boxes and the program's.
+// Outside mainland China (Hong Kong too) both systems report the WGS-84 point.
 struct Reference {
     const char* where;
     double lng, lat;  // WGS-84
@@ -702,22 +726,13 @@ struct Reference {
     double wantLng, wantLat;
 };
 
-std::pair<double, double> BdFromGcj(double x, double y)
-{
-    const double xPi = std::numbers::pi * 3000.0 / 180.0;
-    const double z = std::sqrt(x * x + y * y) + 0.00002 * std::sin(y * xPi);
-    const double t = std::atan2(y, x) + 0.000003 * std::cos(x * xPi);
-    return {z * std::cos(t) + 0.0065, z * std::sin(t) + 0.006};
-}
-
 TEST_F(SiteTest, TheChosenSystemConvertsThePickedPoint)
 {
-    const auto bd = BdFromGcj(123, 45);
     const Reference references[] = {
         {"Tiananmen", 116.403988, 39.914266, "WGS84", 116.403988, 39.914266},
         {"Tiananmen", 116.403988, 39.914266, "BD09", 116.41661560068297, 39.92196580126834},
         {"Heilongjiang", 122.99395597, 44.99804071, "GCJ02", 123, 45},
-        {"Heilongjiang", 122.99395597, 44.99804071, "BD09", bd.first, bd.second},
+        {"Heilongjiang", 122.99395597, 44.99804071, "BD09", 123.006365, 45.006369},
         {"Paris", 2.3488, 48.8534, "GCJ02", 2.3488, 48.8534},
         {"Hong Kong", 114.1694, 22.2936, "GCJ02", 114.1694, 22.2936},
         {"Seoul", 126.978, 37.5665, "BD09", 126.978, 37.5665},
@@ -756,6 +771,7 @@ protected:
     void SetUp() override
     {
         SiteTest::SetUp();
+        KeepOnLoopback();  // a miss asks Nominatim, which must not be asked for real
         OpenShippedMap();
         // Every finished search, as the page reports it.
         EvalInPage("window.__done = []; addEventListener('search-done', e => __done.push(e.detail)); 0");
@@ -808,6 +824,10 @@ TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
     Search("Xqzvvy不存在");
     ASSERT_TRUE(Eventually([&] { return SearchesDone() == 2; }, 15s));
     EXPECT_EQ(EvalInPage("__done[1].found"), "false");
+    EXPECT_EQ(EvalInPage("__done[1].source"), "nominatim");
+    EXPECT_TRUE(std::any_of(resources.begin(), resources.end(), [](const std::string& uri) {
+        return uri.rfind("https://nominatim.openstreetmap.org/", 0) == 0;
+    })) << "the miss never asked Nominatim";
     EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "false");
     EXPECT_EQ(EvalInPage("document.getElementById('msg').textContent"), "未找到");
     Pump(1500ms);  // more than a readout tick
