@@ -1,8 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/version.js';
 
-test('latest version is 1.0', () => assert.equal(LATEST, '1.0'));
+// The update page names the program's own version (the CMake project's, as
+// major.minor) as the latest one.
+test('latest version is the program version', () => {
+  const cmake = readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');
+  const [, major, minor] = /project\(talvoren VERSION (\d+)\.(\d+)/.exec(cmake);
+  assert.equal(LATEST, `${major}.${minor}`);
+});
 
 test('version messages', () => {
   const cases = [
