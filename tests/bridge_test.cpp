@@ -2,6 +2,7 @@
 // values into text, missing elements, values that try to be script, the
 // page fitting, refused new windows and the silent mode.
 #include "Desktop.h"
+#include "FixturePages.h"
 #include "FormFixture.h"
 #include "bridge/MapPage.h"
 
@@ -9,16 +10,8 @@ using namespace testing_support;
 
 namespace {
 
-const char* const kControls = R"html(
-<input id="cityName"><button id="btn">search</button>
-<script>
-  window.log = [];
-  window.alerts = 0;
-  window.alert = () => { window.alerts++; };
-  document.getElementById('btn').addEventListener('click', () => log.push(document.getElementById('cityName').value));
-</script>)html";
-
-std::string Page(const std::string& body) { return "<!doctype html><meta charset=utf-8><body>" + body + "</body>"; }
+// Counts the alerts a place name that runs as script would raise.
+const char* const kAlertCounter = "<script>window.alerts = 0; window.alert = () => { window.alerts++; };</script>";
 
 class BridgeTest : public FormFixture {
 protected:
@@ -96,7 +89,7 @@ TEST_F(BridgeTest, BeforeAnyPageEveryCallFailsAtOnce)
 
 TEST_F(BridgeTest, PlaceNamesArriveAsTheExactTextNeverAsScript)
 {
-    server.Page("/search", Page(kControls));
+    server.Page("/search", Page(std::string(kControls) + kAlertCounter));
     Load(server.Url("/search"));
     const std::string names[] = {
         "北京",

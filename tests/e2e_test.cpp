@@ -65,14 +65,6 @@ bool WorldDrawn(const std::string& window)
     return share(0xd3e6f1) > 0.1 && share(0xf7f4ec) > 0.1;
 }
 
-void Screenshot(const std::string& name)
-{
-    const char* directory = std::getenv("TALVOREN_SCREENSHOT_DIR");
-    if (!directory || !*directory) return;
-    fs::create_directories(directory);
-    RunWhilePumping({"import", "-window", "root", (fs::path(directory) / name).string()});
-}
-
 // Copies with "复制经纬度坐标" until the clipboard holds "lng,lat" within
 // `tolerance` of the given point; `copied` gets what it held last.
 bool CopiedNear(const std::string& window, double lng, double lat, double tolerance, std::string& copied)

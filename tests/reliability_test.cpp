@@ -2,6 +2,7 @@
 // not do: open anything, grant anything, pile up readouts, hang the
 // window, lose text, or grow memory.
 #include "Desktop.h"
+#include "FixturePages.h"
 #include "FormFixture.h"
 #include "PageCalls.h"
 #include "bridge/MapPage.h"
@@ -21,16 +22,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 using namespace testing_support;
 
 namespace {
-
-const char* const kControls = R"html(
-<input id="citylng" value=""><input id="citylat" value="">
-<input id="cityName"><button id="btn">search</button>
-<script>
-  window.log = [];
-  document.getElementById('btn').addEventListener('click', () => log.push(document.getElementById('cityName').value));
-</script>)html";
-
-std::string Page(const std::string& body) { return "<!doctype html><meta charset=utf-8><body>" + body + "</body>"; }
 
 class ReliabilityTest : public FormFixture {
 protected:

@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <numbers>
 #include <optional>
 #include <regex>
 
@@ -40,23 +39,6 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::millisecond
         Pump(50ms);
         return false;
     }, timeout);
-}
-
-// Root-window position of a point of `widget`, for pointer gestures.
-std::pair<int, int> RootPoint(GtkWidget* widget, double x, double y)
-{
-    GtkNative* native = gtk_widget_get_native(widget);
-    graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
-    EXPECT_TRUE(gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out));
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
-    GdkSurface* surface = gtk_native_get_surface(native);
-    Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
-    Window child;
-    int rootX = 0, rootY = 0;
-    XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), int(out.x + dx),
-                          int(out.y + dy), &rootX, &rootY, &child);
-    return {rootX, rootY};
 }
 
 // A loopback port that nothing listens on.
@@ -162,17 +144,6 @@ protected:
     double BoxLng() const { return ToNumber(TextOf(Form1->Edit_citylng)); }
     double BoxLat() const { return ToNumber(TextOf(Form1->Edit_citylat)); }
     static double ToNumber(const std::string& text) { return IsCoordinateText(text) ? std::stod(text) : NAN; }
-
-    // A root-window screenshot for people to look at, when a directory is given.
-    void Screenshot(const std::string& name)
-    {
-        const char* directory = std::getenv("TALVOREN_SCREENSHOT_DIR");
-        if (!directory || !*directory) return;
-        std::filesystem::create_directories(directory);
-        Pump(300ms);
-        const std::string file = (std::filesystem::path(directory) / name).string();
-        EXPECT_EQ(RunWhilePumping({"import", "-window", "root", file}), 0) << file;
-    }
 
     std::vector<std::string> resources;  // every resource the view started to load
 

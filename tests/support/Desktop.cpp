@@ -4,6 +4,8 @@
 
 #include "X11.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace testing_support {
@@ -65,10 +67,7 @@ int RunWhilePumping(const std::vector<std::string>& argv, std::string* output, i
     return state.status;
 }
 
-namespace {
-
-// Root-window position of a point of `widget`.
-void ToScreen(GtkWidget* widget, double x, double y, int& rootX, int& rootY)
+std::pair<int, int> RootPoint(GtkWidget* widget, double x, double y)
 {
     GtkNative* native = gtk_widget_get_native(widget);
     graphene_point_t in = GRAPHENE_POINT_INIT(float(x), float(y)), out;
@@ -78,9 +77,13 @@ void ToScreen(GtkWidget* widget, double x, double y, int& rootX, int& rootY)
     GdkSurface* surface = gtk_native_get_surface(native);
     Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
     Window child;
+    int rootX = 0, rootY = 0;
     XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display),
                           int(out.x + dx), int(out.y + dy), &rootX, &rootY, &child);
+    return {rootX, rootY};
 }
+
+namespace {
 
 std::string WindowId(GtkWindow* window)
 {
@@ -104,8 +107,7 @@ void Xdotool(const std::vector<std::string>& arguments)
 
 void ClickWidget(GtkWidget* widget, double x, double y)
 {
-    int rootX = 0, rootY = 0;
-    ToScreen(widget, x, y, rootX, rootY);
+    const auto [rootX, rootY] = RootPoint(widget, x, y);
     Xdotool({"mousemove", std::to_string(rootX), std::to_string(rootY), "click", "1"});
     Pump(std::chrono::milliseconds(50));
 }
@@ -145,6 +147,16 @@ std::string ReadClipboard()
     std::string text;
     RunWhilePumping({"xclip", "-o", "-selection", "clipboard"}, &text);
     return text;
+}
+
+void Screenshot(const std::string& name)
+{
+    const char* directory = std::getenv("TALVOREN_SCREENSHOT_DIR");
+    if (!directory || !*directory) return;
+    std::filesystem::create_directories(directory);
+    Pump(std::chrono::milliseconds(300));  // what was just drawn reaches the screen
+    const std::string file = (std::filesystem::path(directory) / name).string();
+    if (RunWhilePumping({"import", "-window", "root", file}) != 0) throw std::runtime_error("no screenshot " + file);
 }
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -18,6 +19,9 @@ int RunWhilePumping(const std::vector<std::string>& argv, std::string* output = 
 // never arrived cannot pass for input that was ignored.
 void Xdotool(const std::vector<std::string>& arguments);
 
+// Root-window position of the point (x, y) of `widget`, in its own
+// coordinates; throws when the widget is not shown.
+std::pair<int, int> RootPoint(GtkWidget* widget, double x, double y);
 // Clicks at (x, y) within `widget`, in its own coordinates.
 void ClickWidget(GtkWidget* widget, double x, double y);
 void ClickCentre(GtkWidget* widget);
@@ -27,5 +31,9 @@ void TypeText(GtkWindow* window, const std::string& text);
 
 // The CLIPBOARD selection as another program sees it.
 std::string ReadClipboard();
+
+// A root-window screenshot `name` for people to look at, when
+// TALVOREN_SCREENSHOT_DIR names a directory; throws when it cannot be taken.
+void Screenshot(const std::string& name);
 
 }  // namespace testing_support
