@@ -2,6 +2,7 @@
 // without a clipboard manager (X11 selections die with their owner), the
 // copied text when a manager takes it over on exit.
 #include "Desktop.h"
+#include "Layout.h"
 #include "Program.h"
 #include "Pump.h"
 
@@ -15,12 +16,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Centres of the controls in window coordinates: TabSheet1's client area
-// starts at (4, 27), GroupBox2 521 below it, Panel1 at (0, 606).
-constexpr Point kLongitude{4 + 107 + 48, 27 + 521 + 23 + 10};
-constexpr Point kLatitude{4 + 209 + 48, 27 + 521 + 23 + 10};
-constexpr Point kCopy{4 + 311 + 56, 27 + 521 + 20 + 12};
-constexpr Point kExit{603 + 37, 606 + 10 + 12};
+const Point kLongitude = CentreOf("Edit_citylng");
+const Point kLatitude = CentreOf("Edit_citylat");
+const Point kCopy = CentreOf("Button4");
+const Point kExit = CentreOf("Button1");
 
 Display* XDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
 

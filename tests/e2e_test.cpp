@@ -3,6 +3,7 @@
 // the browser it hands pages to, its exit status and its single instance.
 #include "BuildConfig.h"
 #include "Desktop.h"
+#include "Layout.h"
 #include "Program.h"
 #include "Pump.h"
 
@@ -27,16 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Centres of the controls in window coordinates: TabSheet1's client area
-// starts at (4, 27); GroupBox2 is 521 below it; Panel1 is at (0, 606).
-constexpr Point kLoadMap{4 + 26 + 37, 27 + 521 + 20 + 12};
-constexpr Point kCopy{4 + 311 + 56, 27 + 521 + 20 + 12};
-constexpr Point kPlaceName{4 + 447 + 60, 27 + 521 + 22 + 10};
-constexpr Point kUpdate{502 + 37, 606 + 10 + 12};
-constexpr Point kExit{603 + 37, 606 + 10 + 12};
-// The web view: GroupBox1 insets it by (2, 14).
-constexpr Point kMapOrigin{4 + 2, 27 + 14};
-constexpr int kMapWidth = 687, kMapHeight = 505;
+const Point kLoadMap = CentreOf("Button_LoadMap");
+const Point kCopy = CentreOf("Button4");
+const Point kPlaceName = CentreOf("Edit_City");
+const Point kUpdate = CentreOf("Button2");
+const Point kExit = CentreOf("Button1");
+const Point kMapOrigin = OriginOf("WebBrowser1");
+const int kMapWidth = PlacementOf("WebBrowser1").width, kMapHeight = PlacementOf("WebBrowser1").height;
 
 // Colours of the screen inside the program's window, on a coarse grid.
 std::vector<unsigned long> MapPixels(const std::string& window)

@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "Desktop.h"
 #include "FormFixture.h"
+#include "Layout.h"
 #include "MessageBoxes.h"
 #include "app/InstanceGuard.h"
 #include "app/LastResort.h"
@@ -22,32 +23,16 @@ using toolkit::Application;
 
 namespace {
 
-struct Placement {
-    const char* control;
-    GtkWidget* (*widget)();
-    GtkWidget* (*parent)();
-    int left, top, width, height;
-};
-
-#define W(member) [] { return GTK_WIDGET(Form1->member); }
 GtkWidget* ClientArea() { return gtk_window_get_child(Form1->Window()); }
 
-const Placement kPlacements[] = {
-    {"StatusBar1", W(StatusBar1), ClientArea, 0, 647, 699, 19},
-    {"PageControl1", W(PageControl1), ClientArea, 0, 0, 699, 608},
-    {"Panel1", W(Panel1), ClientArea, 0, 606, 699, 41},
-    {"GroupBox1", W(GroupBox1), W(TabSheet1), 0, 0, 691, 521},
-    {"WebBrowser1", W(WebBrowser1), W(GroupBox1), 2, 14, 687, 505},
-    {"GroupBox2", W(GroupBox2), W(TabSheet1), 0, 521, 691, 56},
-    {"Edit_citylng", W(Edit_citylng), W(GroupBox2), 107, 23, 96, 20},
-    {"Edit_citylat", W(Edit_citylat), W(GroupBox2), 209, 23, 96, 20},
-    {"Button4", W(Button4), W(GroupBox2), 311, 20, 113, 25},
-    {"Edit_City", W(Edit_City), W(GroupBox2), 447, 22, 121, 20},
-    {"Button_Cha", W(Button_Cha), W(GroupBox2), 574, 19, 75, 25},
-    {"Button_LoadMap", W(Button_LoadMap), W(GroupBox2), 26, 20, 75, 25},
-    {"Button2", W(Button2), W(Panel1), 502, 10, 75, 25},
-    {"Button1", W(Button1), W(Panel1), 603, 10, 75, 25},
-};
+// The widget the layout names `id`, below `root`.
+GtkWidget* FindById(GtkWidget* root, const char* id)
+{
+    if (GTK_IS_BUILDABLE(root) && g_strcmp0(gtk_buildable_get_buildable_id(GTK_BUILDABLE(root)), id) == 0) return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = FindById(child, id)) return found;
+    return nullptr;
+}
 
 graphene_rect_t BoundsIn(GtkWidget* widget, GtkWidget* parent)
 {
@@ -62,7 +47,10 @@ TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt)
 {
     for (const auto& p : kPlacements) {
         SCOPED_TRACE(p.control);
-        const graphene_rect_t r = BoundsIn(p.widget(), p.parent());
+        GtkWidget* widget = FindById(GTK_WIDGET(Form1->Window()), p.control);
+        GtkWidget* parent = *p.parent ? FindById(GTK_WIDGET(Form1->Window()), p.parent) : ClientArea();
+        ASSERT_TRUE(widget && parent);
+        const graphene_rect_t r = BoundsIn(widget, parent);
         EXPECT_NEAR(r.origin.x, p.left, 1);
         EXPECT_NEAR(r.origin.y, p.top, 1);
         EXPECT_NEAR(r.size.width, p.width, 1);
