@@ -12,7 +12,7 @@ import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
 import { programVersion } from './tools/version.mjs';
-import { ASSET_BASE } from './src/assets.js';
+import { ASSET_BASE, WORLD_ASSET } from './src/assets.js';
 import { searchAssets } from './tools/searchdata.mjs';
 import { labelsAsset } from './tools/labels.mjs';
 import { divisionsAsset } from './tools/divisions.mjs';
@@ -20,7 +20,12 @@ import { divisionsAsset } from './tools/divisions.mjs';
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
-  return { ...searchAssets(), ...labelsAsset(), ...divisionsAsset() };
+  return {
+    ...searchAssets(),
+    ...labelsAsset(),
+    ...divisionsAsset(),
+    [WORLD_ASSET]: readFileSync(require.resolve('world-atlas/countries-50m.json')),
+  };
 }
 
 // What the program serves as ASSET_BASE + name: names the scheme accepts.
@@ -98,7 +103,6 @@ function csp({ scripts, imgs = [], connects = [] }) {
 
 export async function buildMap() {
   const { js, css } = await bundle('src/main.js');
-  const world = readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8').trim().replace(/</g, '\\u003c');
   const policy = csp({
     scripts: [js],
     imgs: ['https://tile.openstreetmap.org'],
@@ -127,7 +131,6 @@ export async function buildMap() {
 <label for="citylat">纬度</label><input id="citylat" type="text" readonly value=""><span id="latDms" class="dms"></span>
 <span class="extra">缩放 <span id="zoom"></span><span id="place"></span></span>
 </div>
-<script type="application/json" id="world-data">${world}</script>
 <script>${js}</script>
 </body>
 </html>

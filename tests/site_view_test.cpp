@@ -160,6 +160,8 @@ TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
                                             bridge::BareDomain(TALVOREN_WEB_HOST) + "/YingYong/Pelorique/api.asp");
     OpenShippedMap();
     EXPECT_EQ(Uri(), bridge::MapPageAddress());
+    // The world was read from the program's own data, not carried inline.
+    EXPECT_NE(std::find(resources.begin(), resources.end(), "talvoren://site/assets/world-50m.json"), resources.end());
     EXPECT_EQ(EvalInPage("location.href"), bridge::MapPageAddress());
     EXPECT_EQ(EvalInPage("typeof window.__map.getZoom"), "function");
     Screenshot("world-map.png");

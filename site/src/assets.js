@@ -2,6 +2,8 @@
 // serves the files that build.mjs writes to OUTDIR/assets/ under its own
 // URI scheme, so the page that is parsed at open stays small.
 export const ASSET_BASE = 'talvoren://site/assets/';
+// Natural Earth 1:50m countries and land (world-atlas TopoJSON).
+export const WORLD_ASSET = 'world-50m.json';
 
 const fetchBytes = async (name) => {
   const res = await fetch(ASSET_BASE + name);

@@ -6,7 +6,7 @@ import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } f
 import { createGazetteer, shardName, parseShard } from './placeindex.js';
 import { createGeocoder } from './nominatim.js';
 import { createSearch } from './search.js';
-import { loadAsset } from './assets.js';
+import { WORLD_ASSET, loadAsset, loadJson } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
 import { addOfflineLayers, nearbyReadout } from './offline.js';
@@ -70,8 +70,7 @@ map.setView([30, 60], 2);
 map.createPane('world').style.zIndex = 150;
 const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 
-function drawWorld() {
-  const topo = JSON.parse($('world-data').textContent);
+function drawWorld(topo) {
   const base = { renderer: worldRenderer, pane: 'world', interactive: false };
   const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
   L.geoJSON({ type: 'MultiPolygon', coordinates: land }, {
@@ -100,19 +99,22 @@ function drawGraticule() {
   }
 }
 
-drawWorld();
 drawGraticule();
 map.on('moveend', drawGraticule);
-// Leaflet paints its canvas on the next frame; the frame after that is on screen.
-requestAnimationFrame(() =>
-  requestAnimationFrame(() => {
-    timings.drawn = stamp();
-    window.__mapReady = true;
-    window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
-    window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
-  }),
-);
 window.__mapReady = false;
+// The world is read, not parsed with the page, so the page opens small.
+loadJson(WORLD_ASSET).then((topo) => {
+  drawWorld(topo);
+  // Leaflet paints its canvas on the next frame; the frame after that is on screen.
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      timings.drawn = stamp();
+      window.__mapReady = true;
+      window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+      window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
+    }),
+  );
+}, (error) => console.error(error));
 
 // OpenStreetMap tiles join only once one tile has actually loaded, so an
 // offline machine makes a single failed request and keeps the vector map.

@@ -18,6 +18,7 @@ const map = readFileSync(join(out, 'pages', 'map.html'), 'utf8');
 const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
 const assetFiles = readdirSync(join(out, 'pages', 'assets')).sort();
 const searchFiles = new Map(assetFiles.filter((f) => f.startsWith('search-')).map((f) => [f, readFileSync(join(out, 'pages', 'assets', f))]));
+const worldAsset = readFileSync(join(out, 'pages', 'assets', 'world-50m.json'), 'utf8');
 const assetsXml = readFileSync(join(out, 'pages', 'assets.gresource.xml'), 'utf8');
 rmSync(out, { recursive: true, force: true });
 
@@ -54,10 +55,11 @@ test('pages are self-contained and every running script is allowed by the policy
   assert.match(policyOf(map), /connect-src talvoren:\/\/site\/assets\/ https:\/\/nominatim\.openstreetmap\.org;/);
 });
 
-test('map page stays small, carries the world and searches through its assets', async () => {
+test('map page stays small, reads the world from its data files and searches through its assets', async () => {
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
-  const world = JSON.parse(data['world-data']);
+  assert.equal(data['world-data'], undefined);
+  const world = JSON.parse(worldAsset);
   assert.deepEqual(Object.keys(world.objects).sort(), ['countries', 'land']);
   assert.equal(data['gazetteer-data'], undefined, 'no gazetteer inline');
   assert.equal(searchFiles.size, SHARDS);
