@@ -8,13 +8,13 @@
 
 namespace toolkit {
 
-struct MessageBoxSpec {
+struct MessageBoxContent {
     std::string caption;
     std::string text;
     std::string button = "确定";
     const char* iconName = "dialog-error-symbolic";
 };
 
-void ShowMessageBox(GtkWindow* owner, const MessageBoxSpec& spec);
+void ShowMessageBox(GtkWindow* owner, const MessageBoxContent& content);
 
 }  // namespace toolkit
