@@ -23,6 +23,7 @@ from atspi_session import AccessibilitySession, wait_until  # noqa: E402  (sets 
 PROGRAM, WEB_HOST = sys.argv[1], sys.argv[2]
 session = AccessibilitySession()
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 # What GTK 4.8 names a widget that has no name of its own.
 TYPE_NAME = re.compile(r"^(Gtk|Gdk|Talvoren|WebKit)[A-Za-z]+$")
@@ -102,12 +103,16 @@ class WindowOverAtSpi(unittest.TestCase):
         subprocess.run(["xdotool", *arguments], env=session.env, timeout=30, check=True)
 
     def error_box_button(self):
-        """The button of an error box, if one shows."""
-        for window in self.app:
-            if window is not None and window.name != "Orvinta1.0":
-                for node in tree(window):
-                    if node.getRoleName() == "push button":
-                        return node
+        """The button of an error box, if one shows. A box that closes while
+        its tree is being read is gone: its nodes answer with an error."""
+        try:
+            for window in self.app:
+                if window is not None and window.name != "Orvinta1.0":
+                    for node in tree(window):
+                        if node.getRoleName() == "push button":
+                            return node
+        except GLib.GError:
+            pass
         return None
 
     def test_2_search_read_and_copy_through_the_window_alone(self):
