@@ -1,0 +1,53 @@
+// Where China's counties are put, against a small gazetteer of our own.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { chinaCounties } from '../tools/counties.mjs';
+
+const ADMIN1 = { 北京市: '22', 浙江省: '02', 江西省: '03' };
+const row = (han, lng, lat, admin1, admin2, featureCode = 'PPLA4') => ({
+  country: 'CN', han, lng, lat, admin1, admin2, featureCode, population: 0,
+});
+const locate = (gazetteer) => {
+  const found = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer }).map((c) => [c.name, c]));
+  return (name) => found.get(name);
+};
+
+test('a county is put at its seat, a stem seat or the middle of its towns, or left out', () => {
+  const at = locate([
+    // 海淀区 named on its seat.
+    row(['海淀', '海淀区'], 116.29, 39.99, '22', '11876380', 'PPLA3'),
+    // 延庆区 by its seat's name without the suffix.
+    row(['延庆'], 115.97, 40.46, '22', '11876380', 'PPLA3'),
+    // 南昌县 by its stem would be the city of 南昌 itself.
+    row(['南昌'], 115.85, 28.68, '03', '3601', 'PPLA'),
+    // 西湖区's towns: three agree (one by its name without 街道); one is filed
+    // under another city; a name that two places carry says nothing.
+    row(['北山街道'], 120.14, 30.26, '02', '3301'),
+    row(['西溪街道'], 120.12, 30.28, '02', '3301'),
+    row(['翠苑'], 120.11, 30.29, '02', '3301'),
+    row(['古荡街道'], 121.5, 29.9, '02', '3302'),
+    row(['三墩镇'], 118.0, 28.0, '02', '3301'),
+    row(['三墩镇'], 120.09, 30.33, '02', '3301'),
+    // Far off under a code of its own: outvoted by the three.
+    row(['灵隐街道'], 119.0, 29.0, '02', '99999999'),
+    // 上城区: one town is a name that two places carry, the other stands
+    // alone under a code that is not its city's.
+    row(['清波街道'], 120.17, 30.24, '02', '3301'),
+    row(['清波街道'], 120.5, 30.5, '02', '3301'),
+    row(['湖滨街道'], 120.16, 30.26, '02', '99999999'),
+  ]);
+  assert.deepEqual([at('海淀区').lng, at('海淀区').lat, at('海淀区').how, at('海淀区').city], [116.29, 39.99, 'seat', '北京市']);
+  assert.deepEqual([at('延庆区').lng, at('延庆区').how], [115.97, 'stem']);
+  assert.equal(at('南昌县'), undefined);
+  assert.equal(at('上城区'), undefined);
+  assert.deepEqual([at('西湖区').lng, at('西湖区').lat, at('西湖区').how, at('西湖区').prefecture], [120.12, 30.28, 'towns', '3301']);
+});
+
+test('a name filed under another city, or one without a city, does not place a county', () => {
+  const at = locate([
+    row(['西湖区'], 121.5, 29.9, '02', '3302', 'PPLA3'),
+    row(['正定'], 114.57, 38.15, '10', '1301', 'PPLA3'),
+  ]);
+  assert.equal(at('西湖区'), undefined);
+  assert.equal(at('正定县'), undefined, 'a province the map does not know is skipped');
+});
