@@ -18,7 +18,7 @@ export async function parseShard(bytes) {
   return JSON.parse(await new Response(stream).text());
 }
 
-// Zoom the map shows a found place at, by kind.
+// Zoom the map shows a found place at, by kind, unless its row has its own.
 const ZOOM = { country: 5, division: 7, city: 10, district: 12 };
 
 const HAN = /\p{Script=Han}/u;
@@ -58,7 +58,7 @@ export function nameVariants(query) {
 }
 
 function toPlace(row, matched) {
-  const [lat, lng, kind, score, label, ctx, key, within] = row;
+  const [lat, lng, kind, score, label, ctx, key, within, zoom] = row;
   const k = KINDS[kind];
   return {
     lat,
@@ -71,7 +71,7 @@ function toPlace(row, matched) {
     matched,
     label: HAN.test(matched) ? matched : label,
     ctx,
-    zoom: ZOOM[k],
+    zoom: zoom ?? ZOOM[k],
   };
 }
 

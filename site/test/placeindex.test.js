@@ -174,3 +174,11 @@ test('a search reads one shard, a compound name a few, never the whole set', asy
   assert.equal(sizes.length, SHARDS);
   assert.ok(Math.max(...sizes) < total / 10, 'no shard holds a large part of the data');
 });
+
+test('a found country or division is shown whole: the larger, the farther out', async () => {
+  const zooms = [];
+  for (const q of ['俄罗斯', '中国', '日本', '湖南', '海南省', '新加坡']) zooms.push((await world.g.exact(q)).zoom);
+  const [russia, china, japan, hunan, hainan, singapore] = zooms;
+  assert.ok(russia <= 2 && russia < china && china < japan && japan < hunan && hunan < hainan && hainan < singapore, zooms.join(' '));
+  assert.ok(singapore <= 10, `not closer than a city's view: ${singapore}`);
+});

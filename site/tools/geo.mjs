@@ -25,11 +25,12 @@ function ringArea(ring) {
   return Math.abs(a / 2);
 }
 
+const largestPart = (geometry) => polygonsOf(geometry).reduce((a, b) => (!a || ringArea(b[0]) > ringArea(a[0]) ? b : a), null);
+
 // The point of the largest part farthest from its edges: always inside it.
 export function innerPoint(geometry) {
-  const parts = polygonsOf(geometry);
-  if (!parts.length) return null;
-  const biggest = parts.reduce((a, b) => (ringArea(b[0]) > ringArea(a[0]) ? b : a));
+  const biggest = largestPart(geometry);
+  if (!biggest) return null;
   const [x0, y0, x1, y1] = bbox({ type: 'Polygon', coordinates: biggest });
   const [x, y] = polylabel(biggest, Math.min(0.01, (x1 - x0 + y1 - y0) / 200));
   return [x, y];
@@ -45,4 +46,16 @@ export function bbox(geometry) {
       if (y > b[3]) b[3] = y;
     }
   return b;
+}
+
+// The closest Web Mercator zoom (256-px tiles) at which the largest part of
+// `geometry` fits a view of [width, height] px, within [least, most].
+export function fitZoom(geometry, [width, height], [least, most]) {
+  const biggest = largestPart(geometry);
+  if (!biggest) return least;
+  const [x0, y0, x1, y1] = bbox({ type: 'Polygon', coordinates: biggest });
+  const mercator = (lat) => Math.log(Math.tan(Math.PI / 4 + (Math.max(-85, Math.min(85, lat)) * Math.PI) / 360));
+  const across = (width / 256) * (360 / Math.max(x1 - x0, 1e-6));
+  const down = (height / 256) * ((2 * Math.PI) / Math.max(mercator(y1) - mercator(y0), 1e-9));
+  return Math.max(least, Math.min(most, Math.floor(Math.log2(Math.min(across, down)))));
 }

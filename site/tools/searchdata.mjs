@@ -1,7 +1,7 @@
 // The search's data, as page assets: the places are split by the first
 // character of their names into SHARDS files, so a search reads one small
 // file (two for a compound name like 杭州市西湖区) instead of the whole set.
-//   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...]], ...],
+//   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...], zoom?], ...],
 //                     names: { normalisedName: [placeIndex, ...], ... } }
 // Names are normalised by src/placeindex.js's normalise(); placeIndex lists are
 // best first (by score).
@@ -21,7 +21,9 @@ export function searchShards(places = buildPlaces()) {
       if (at === undefined) {
         at = s.places.length;
         s.index.set(i, at);
-        s.places.push([p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in]);
+        const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in];
+        if (p.zoom !== undefined) row.push(p.zoom);
+        s.places.push(row);
       }
       if (!s.names.has(name)) s.names.set(name, []);
       s.names.get(name).push(at);
