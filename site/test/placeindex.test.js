@@ -131,6 +131,8 @@ const LANDINGS = [
   ['California', inside(divisionShape('US.CA'))],
   ['Texas', inside(divisionShape('US.TX'))],
   ['Bavaria', inside(divisionShape('DE.02'))],
+  ['加利福尼亚', inside(divisionShape('US.CA'))],
+  ['巴伐利亚', inside(divisionShape('DE.02'))],
   ['香港', inside(countryShape('HK'))],
   ['西湖', inBox('杭州西湖区')],
   ['朝阳区', inBox('北京朝阳区')],
@@ -181,4 +183,10 @@ test('a found country or division is shown whole: the larger, the farther out', 
   const [russia, china, japan, hunan, hainan, singapore] = zooms;
   assert.ok(russia <= 2 && russia < china && china < japan && japan < hunan && hunan < hainan && hainan < singapore, zooms.join(' '));
   assert.ok(singapore <= 10, `not closer than a city's view: ${singapore}`);
+});
+
+test('a place found by another script is shown by its short simplified Chinese name', async () => {
+  const shown = [];
+  for (const q of ['Guangdong', 'Yunnan', 'Xinjiang', 'Kowloon']) shown.push((await world.g.exact(q)).name);
+  assert.deepEqual(shown, ['广东', '云南', '新疆', '九龙']);
 });

@@ -18,6 +18,7 @@ import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
 import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties } from './counties.mjs';
+import { chineseName } from './labels.mjs';
 import { containsPoint, innerPoint, bbox, fitZoom } from './geo.mjs';
 
 const require = createRequire(import.meta.url);
@@ -37,9 +38,9 @@ const ZH_DIVISION_SUFFIX = /(?:维吾尔自治区|壮族自治区|回族自治�
 
 const round5 = (x) => Math.round(x * 1e5) / 1e5;
 const uniq = (list) => [...new Set(list.map((s) => String(s ?? '').trim()).filter(Boolean))];
-// The shortest name written in Han characters only (北京 rather than 北京市).
-const chineseLabel = (names) =>
-  names.filter((n) => /^\p{Script=Han}{2,}$/u.test(n)).sort((a, b) => a.length - b.length)[0] ?? names.find((n) => HAN.test(n) && !KANA.test(n));
+// The shortest name written in Han characters only, simplified (北京 rather
+// than 北京市, 广东 rather than 廣東).
+const chineseLabel = (names) => chineseName(names) || names.find((n) => HAN.test(n) && !KANA.test(n));
 
 export function worldShapes() {
   const topo = JSON.parse(readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8'));
@@ -58,11 +59,14 @@ function pointIn(geometry, ...candidates) {
   return innerPoint(geometry);
 }
 
-function zhShortForms(names) {
+// Elsewhere a state's Chinese name ends in 州 (加利福尼亚州, 巴伐利亚州), said without it.
+const ZH_STATE_SUFFIX = /州$/u;
+
+function zhShortForms(names, suffix = ZH_DIVISION_SUFFIX) {
   const out = [];
   for (const n of names) {
     if (!HAN.test(n)) continue;
-    const s = n.replace(ZH_DIVISION_SUFFIX, '');
+    const s = n.replace(suffix, '');
     if (s !== n && s.length >= 2) out.push(s);
   }
   return out;
@@ -121,9 +125,11 @@ export function buildPlaces() {
     const names = [p.name, p.name_en, p.woe_name];
     for (const [k, v] of Object.entries(p)) if ((k.startsWith('name_') && k !== 'name_len') || k === 'name_alt') names.push(...String(v ?? '').split('|'));
     const all = uniq(names.filter((n) => n && n !== '-99'));
-    const label = chineseLabel([p.name_zh, ...all].filter(Boolean)) || p.name;
+    const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
+    const label = chineseLabel(zh) || chineseLabel(all) || p.name;
     const [lng, lat] = pointIn(f.geometry, gn && at(capitals.get(gn)), [p.longitude, p.latitude]);
-    const place = { key, kind: 'division', names: uniq([...all, ...zhShortForms(all)]), lng, lat, score: (gn && popBy.get(gn)) || 0, label, ctx: countryLabel.get(cc) || '', in: [cc], zoom: fitZoom(f.geometry, VIEW, DIVISION_ZOOM) };
+    const short = ['CN', 'HK', 'MO', 'TW'].includes(cc) ? zhShortForms(all) : zhShortForms(all, ZH_STATE_SUFFIX);
+    const place = { key, kind: 'division', names: uniq([...all, ...short]), lng, lat, score: (gn && popBy.get(gn)) || 0, label, ctx: countryLabel.get(cc) || '', in: [cc], zoom: fitZoom(f.geometry, VIEW, DIVISION_ZOOM) };
     places.push(place);
     divisions.push({ place, geometry: f.geometry, box: bbox(f.geometry) });
   }
