@@ -27,19 +27,29 @@ MAP_PATH = "/YingYong/Pelorique/api.asp"
 # Button_LoadMap: page origin (4,27) + GroupBox2 (0,521) + (26,20), 75x25.
 CLICK_X, CLICK_Y = 4 + 0 + 26 + 37, 27 + 521 + 20 + 12
 
+# Once the map is drawn and the page has loaded: two searches through the
+# page's own search (the first one reads the search data), then the timings.
 BEACON = (
-    "(()=>{let sent=false;const send=()=>{const t=window.__timings;"
+    "(()=>{let sent=false;const ask=async(q)=>{const t0=performance.now();"
+    "await window.__search(q);return performance.now()-t0;};"
+    "const send=async()=>{const t=window.__timings;"
     "if(sent||!t||t.load==null||t.drawn==null)return;sent=true;"
+    "try{t.first_search=await ask('北京');t.later_search=await ask('London');}catch(e){}"
     "fetch('/timings',{method:'POST',body:JSON.stringify(t),keepalive:true});};"
     "addEventListener('load',()=>setTimeout(send,0));"
     "addEventListener('map-drawn',()=>setTimeout(send,0));})();"
 )
+ASSET_BASE = "talvoren://site/assets/"
+ASSET_PATH = "/assets/"
+ASSET_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 
 
 def served_page(path):
     """The built page plus the beacon; its CSP lets the beacon run and post
-    to us, and keeps the tile probe off the network (loopback only)."""
-    html = open(path, encoding="utf-8").read()
+    to us, and keeps the tile probe off the network (loopback only). The
+    page's data files come from us too (a browser has no program scheme),
+    for every subject alike."""
+    html = open(path, encoding="utf-8").read().replace(ASSET_BASE, ASSET_PATH)
     digest = base64.b64encode(hashlib.sha256(BEACON.encode()).digest()).decode()
     meta = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', html)
     policy = meta.group(1)
@@ -53,8 +63,9 @@ def served_page(path):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, page):
+    def __init__(self, page, assets):
         self.page = page
+        self.assets = assets
         self.timings = None
         self.arrived = threading.Event()
         super().__init__(("127.0.0.1", PORT), Handler)
@@ -67,17 +78,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def do_GET(self):
-        if self.path.split("?")[0] != MAP_PATH:
+        path = self.path.split("?")[0]
+        name = path[len(ASSET_PATH):] if path.startswith(ASSET_PATH) else None
+        if path == MAP_PATH:
+            self.answer("text/html; charset=utf-8", self.server.page)
+        elif name and ASSET_NAME.match(name) and os.path.isfile(os.path.join(self.server.assets, name)):
+            with open(os.path.join(self.server.assets, name), "rb") as f:
+                self.answer("application/octet-stream", f.read())
+        else:
             self.send_response(404)
             self.send_header("Content-Length", "0")
             self.end_headers()
-            return
+
+    def answer(self, content_type, body):
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=utf-8")
-        self.send_header("Content-Length", str(len(self.server.page)))
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        self.wfile.write(self.server.page)
+        self.wfile.write(body)
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
@@ -200,6 +219,8 @@ def run_once(server, subject, bindir, idle_seconds=0):
         t = server.timings
         result["load"] = t["load"] - start
         result["drawn"] = t["drawn"] - start
+        result["first_search"] = t.get("first_search")
+        result["later_search"] = t.get("later_search")
         time.sleep(SETTLE)
         result["pss"] = tree_pss_kib(proc.pid) / 1024
         if idle_seconds:
@@ -246,7 +267,7 @@ def ratios(rounds, a, b, field):
 def main():
     bindir, program, page_file = sys.argv[1], sys.argv[2], sys.argv[3]
     readout_file = sys.argv[4] if len(sys.argv) > 4 else None
-    server = Server(served_page(page_file))
+    server = Server(served_page(page_file), os.path.join(os.path.dirname(page_file), "assets"))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profiles = []
 
@@ -310,6 +331,17 @@ def main():
                     v["click_load"] = v["load"] - v["click"] if "click" in v else None
                     v["click_drawn"] = v["drawn"] - v["click"] if "click" in v else None
 
+    assets_dir = server.assets
+    names = sorted(os.listdir(assets_dir)) if os.path.isdir(assets_dir) else []
+    print()
+    print("| map page | bytes |")
+    print("|---|---|")
+    print(f"| parsed at open (map.html) | {os.path.getsize(page_file):,} |")
+    world = os.path.join(assets_dir, "world-50m.json")
+    if os.path.exists(world):
+        print(f"| read before the first draw (world-50m.json) | {os.path.getsize(world):,} |")
+    total = sum(os.path.getsize(os.path.join(assets_dir, n)) for n in names)
+    print(f"| data files in the program, read on demand ({len(names)}) | {total:,} |")
     print()
     print(f"Rounds: {ROUNDS} start-up (after a warm-up, order alternating), {IDLE_ROUNDS} idle of {IDLE_SECONDS} s; "
           "median [min–max]; ratios taken within each round.")
@@ -337,6 +369,10 @@ def main():
     row("打开地图 → map drawn, ms", "click_drawn", floor_goal=1.10)
     row("start → load event, ms", "load")
     row("start → map drawn, ms (less click pause)", "ready", floor_goal=1.10, chrome_goal=1.0)
+    row("first search answer, ms (北京, after the map is drawn)", "first_search")
+    row("later search answer, ms (London)", "later_search", goal="≤300 ms (program)" + (
+        ": " + ("met" if statistics.median(col(rounds, "program", "later_search")) <= 300 else "missed")
+        if col(rounds, "program", "later_search") else ""))
     row("PSS, whole tree, map open, MiB", "pss", floor_goal=1.10, chrome_goal=0.75)
     idle_goal = ""
     idle_prog = col(idle_rounds, "program", "idle")
@@ -386,12 +422,13 @@ def main():
                 print(f"| … of which {key[len('tick_cost_'):-3]}, ms | {r(key)} | |")
         print(f"| readout round trip, back to back, ms | {r('readout_roundtrip_ms')} | |")
         print(f"| PSS, map open, MiB | {fmt([v / 1024 for v in results.get('pss_open_kib', [])])} | |")
-        for key in sorted(k for k in results if k.startswith("pss_after_")):
+        for key in sorted((k for k in results if k.startswith("pss_after_")), key=lambda k: int(k[10:-4])):
             n = key[len("pss_after_"):-4]
             print(f"| PSS after {int(n):,} readouts, MiB | {fmt([v / 1024 for v in results[key]])} | |")
         growth = med("pss_growth_per_1000_kib")
-        print(f"| PSS growth per 1,000 readouts, KiB (slope) | {r('pss_growth_per_1000_kib')} | ≤ 0 (no growth): "
-              f"{'met' if growth is not None and growth <= 256 else 'missed'} |")
+        first = int(med("pss_slope_from") or 0)
+        print(f"| PSS growth per 1,000 readouts, KiB (slope from {first:,} on) | {r('pss_growth_per_1000_kib')} | "
+              f"≤ 0 KiB (no growth): {'met' if growth is not None and growth <= 0 else 'missed'} |")
 
 
 if __name__ == "__main__":

@@ -255,7 +255,9 @@ void MeasureTickCost()
 
 void MeasureMemory()
 {
-    const int total = EnvInt("BENCH_READOUTS", 10000);
+    const int total = EnvInt("BENCH_READOUTS", 100000);
+    // The script engine's collector lags: early samples only show it warming.
+    const int slopeFrom = std::max(1000, total / 10 / 1000 * 1000);
     const pid_t self = getpid();
     g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
     Pump(3);
@@ -276,13 +278,15 @@ void MeasureMemory()
     const double elapsed = (g_get_monotonic_time() - started) / 1e6 - static_cast<double>(samples.size());
     Result("readout_roundtrip_ms", elapsed * 1000 / total);
     for (const auto& [count, pss] : samples)
-        if (count == 1000 || count == total) Result("pss_after_" + std::to_string(count) + "_kib", pss);
-    // Growth per 1,000: least-squares slope over the samples from 1,000 on.
+        if (count == 1000 || count == slopeFrom || count == total) Result("pss_after_" + std::to_string(count) + "_kib", pss);
+    // Growth per 1,000: least-squares slope over the samples from slopeFrom on.
     double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (const auto& [count, pss] : samples) {
+        if (count < slopeFrom) continue;
         const double x = count / 1000.0, y = static_cast<double>(pss);
         n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
     }
+    Result("pss_slope_from", slopeFrom);
     Result("pss_growth_per_1000_kib", n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0);
 }
 
