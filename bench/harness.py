@@ -50,10 +50,12 @@ def served_page(path):
     page's data files come from us too (a browser has no program scheme),
     for every subject alike."""
     html = open(path, encoding="utf-8").read().replace(ASSET_BASE, ASSET_PATH)
-    digest = base64.b64encode(hashlib.sha256(BEACON.encode()).digest()).decode()
     meta = re.search(r'<meta http-equiv="Content-Security-Policy" content="([^"]*)">', html)
     policy = meta.group(1)
-    policy = policy.replace("script-src ", f"script-src 'sha256-{digest}' ", 1)
+    # The page's own script changed with its data address: hash it anew.
+    scripts = re.findall(r"<script>(.*?)</script>", html, re.S) + [BEACON]
+    hashes = " ".join(f"'sha256-{base64.b64encode(hashlib.sha256(s.encode()).digest()).decode()}'" for s in scripts)
+    policy = re.sub(r"script-src [^;]*", f"script-src {hashes}", policy)
     policy = re.sub(r"connect-src [^;]*", "connect-src 'self'", policy)
     policy = policy.replace(" https://tile.openstreetmap.org", "")
     tag = f'<meta http-equiv="Content-Security-Policy" content="{policy}">'

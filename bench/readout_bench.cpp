@@ -263,6 +263,14 @@ void MeasureMemory()
     Pump(3);
     Result("pss_open_kib", bench::TreePssKiB(self));
     std::vector<std::pair<int, long>> samples;
+    // Per process (the program, the web process, the network process), at
+    // the start of the slope and at the end: where growth lies.
+    std::map<std::string, long> slopeStart, atEnd;
+    const auto byProcess = [self] {
+        std::map<std::string, long> out;
+        for (const auto& s : bench::SampleTree(self, true)) out[s.name] += s.pssKiB;
+        return out;
+    };
     const gint64 started = g_get_monotonic_time();
     for (int done = 1; done <= total; ++done) {
         Form1->Button_GetLLClick(nullptr);
@@ -271,6 +279,8 @@ void MeasureMemory()
             const double elapsed = (g_get_monotonic_time() - started) / 1e6;
             Pump(1);
             samples.emplace_back(done, bench::TreePssKiB(self));
+            if (done == slopeFrom) slopeStart = byProcess();
+            if (done == total) atEnd = byProcess();
             std::printf("# %d readouts, %.1f s, PSS %ld KiB\n", done, elapsed, samples.back().second);
             std::fflush(stdout);
         }
@@ -286,6 +296,9 @@ void MeasureMemory()
         const double x = count / 1000.0, y = static_cast<double>(pss);
         n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
     }
+    for (const auto& [name, pss] : atEnd)
+        if (slopeStart.count(name))
+            std::printf("# PSS from %d to %d readouts, %s: %+ld KiB\n", slopeFrom, total, name.c_str(), pss - slopeStart[name]);
     Result("pss_slope_from", slopeFrom);
     Result("pss_growth_per_1000_kib", n > 1 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0);
 }
