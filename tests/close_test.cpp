@@ -200,4 +200,26 @@ TEST_F(CloseTest, RepliesOwedToAClosedFormReachNothing)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// The view may outlive its form: a page call still owed holds it. A load
+// that completes then must not call the form's handlers.
+TEST_F(CloseTest, AViewThatOutlivesItsFormCallsNothingOfIt)
+{
+    server.Page("/late", "<!doctype html><title>late</title><body>late</body>");
+    server.Hold("/late");
+    auto view = toolkit::GObjectPtr<TalvorenWebBrowser>::Retain(Form1->WebBrowser1);
+    auto timer = toolkit::GObjectPtr<TalvorenTimer>::Retain(Form1->Timer1);
+    Form1->Browser().Navigate(server.Url("/late"));
+    ASSERT_TRUE(WaitUntil([&] { return server.WasRequested("/late"); }, 5s));
+    const TForm1* gone = Form1;
+    delete Form1;
+    Form1 = nullptr;
+    for (GObject* object : {G_OBJECT(view.get()), G_OBJECT(timer.get())})
+        EXPECT_EQ(g_signal_handler_find(object, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, const_cast<TForm1*>(gone)), 0u)
+            << G_OBJECT_TYPE_NAME(object) << " still calls the deleted form";
+    server.Release("/late");
+    EXPECT_TRUE(WaitUntil([&] { return !webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view.get())); }, 10s));
+    Pump(200ms);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 }  // namespace

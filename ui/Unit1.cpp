@@ -180,10 +180,13 @@ TForm1::~TForm1()
 {
     toolkit::ForgetWhenClosed(closedWatch_);
     StopWork(Timer1, pageCalls_.get());
-    if (window_) {
-        g_signal_handlers_disconnect_matched(window_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
-        gtk_window_destroy(window_);
-    }
+    // What the layout made may outlive the form (a page call still owed
+    // holds the view): none of it may call the form once it has gone.
+    GSList* objects = gtk_builder_get_objects(builder_.get());
+    for (GSList* object = objects; object; object = object->next)
+        g_signal_handlers_disconnect_matched(object->data, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    g_slist_free(objects);
+    if (window_) gtk_window_destroy(window_);
 }
 
 void TForm1::Close() { gtk_window_close(window_); }
