@@ -28,13 +28,17 @@ MAP_PATH = "/YingYong/Pelorique/api.asp"
 CLICK_X, CLICK_Y = 4 + 0 + 26 + 37, 27 + 521 + 20 + 12
 
 # Once the map is drawn and the page has loaded: two searches through the
-# page's own search (the first one reads the search data), then the timings.
+# page's own search (the first one reads the search data), the second once
+# the map has come to rest from the first (as a person types the next one),
+# then the timings.
 BEACON = (
     "(()=>{let sent=false;const ask=async(q)=>{const t0=performance.now();"
     "await window.__search(q);return performance.now()-t0;};"
+    "const rest=()=>new Promise(r=>{const m=window.__map;if(!m)return r();"
+    "m.once('moveend',()=>setTimeout(r,200));setTimeout(r,3000);});"
     "const send=async()=>{const t=window.__timings;"
     "if(sent||!t||t.load==null||t.drawn==null)return;sent=true;"
-    "try{t.first_search=await ask('北京');t.later_search=await ask('London');}catch(e){}"
+    "try{t.first_search=await ask('北京');await rest();t.later_search=await ask('London');}catch(e){}"
     "fetch('/timings',{method:'POST',body:JSON.stringify(t),keepalive:true});};"
     "addEventListener('load',()=>setTimeout(send,0));"
     "addEventListener('map-drawn',()=>setTimeout(send,0));})();"
@@ -372,7 +376,7 @@ def main():
     row("start → load event, ms", "load")
     row("start → map drawn, ms (less click pause)", "ready", floor_goal=1.10, chrome_goal=1.0)
     row("first search answer, ms (北京, after the map is drawn)", "first_search")
-    row("later search answer, ms (London)", "later_search", goal="≤300 ms (program)" + (
+    row("later search answer, ms (London, the map at rest)", "later_search", goal="≤300 ms (program)" + (
         ": " + ("met" if statistics.median(col(rounds, "program", "later_search")) <= 300 else "missed")
         if col(rounds, "program", "later_search") else ""))
     row("PSS, whole tree, map open, MiB", "pss", floor_goal=1.10, chrome_goal=0.75)
