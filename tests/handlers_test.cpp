@@ -326,9 +326,10 @@ TEST_F(HandlersTest, KeyPressesInThePlaceNameBoxAreCharactersBackspaceAndEnter)
         gtk_editable_set_position(GTK_EDITABLE(Form1->Edit_City), -1);  // no selection to type over
         PressKeys(Form1->Window(), keys);
         EXPECT_EQ(presses, expected);
-        if (!wasDefault)
+        if (!wasDefault) {
             EXPECT_EQ(toolkit::DefaultButton(Form1->Window()),
                       expected.empty() ? nullptr : GTK_WIDGET(Form1->Button_Cha));
+        }
     }
     EXPECT_EQ(Text(Form1->Edit_City), "a");  // "北" went in, Backspace took it out
 }
@@ -432,11 +433,14 @@ TEST_F(HandlersTest, WhatFailsSilentlySaysWhyInTheDebugLog)
     EXPECT_TRUE(log.WaitFor("http://" + closed + "/YingYong/Pelorique/api.asp cannot be loaded")) << log.All();
     EXPECT_TRUE(log.WaitFor("the shipped page is shown in its place")) << log.All();
 
+    // Only the readout below is owed (no poll whose late replies would count
+    // as the page answering), and well past the 3 s after which it is stuck.
+    g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
     server.Page("/stuck", std::string(kMapPage) + "<script>setTimeout(() => { while (true) {} }, 100);</script>");
     Load(server.Url("/stuck"));
     Pump(std::chrono::milliseconds(300));
     Form1->Button_GetLLClick(nullptr);
-    Pump(std::chrono::milliseconds(3500));
+    Pump(std::chrono::milliseconds(4500));
     Form1->Browser().Navigate(server.Url("/map"));
     EXPECT_TRUE(log.WaitFor("ending the page's web process before loading " + server.Url("/map") +
                             ": a call has waited too long for it"))
