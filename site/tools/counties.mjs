@@ -5,7 +5,7 @@
 //
 //   import { chinaCounties } from './counties.mjs';
 //   chinaCounties(provinceAdmin1)   // provinceAdmin1('浙江省') -> '02' or null
-//   -> [{ code, name, city, prefecture, province, lng, lat, how }]
+//   -> [{ code, name, city, prefecture, province, admin1, lng, lat, how }]
 //   (prefecture: the city's code, "3301" for 杭州市, as GeoNames files its places)
 //
 // A county's point is, in this order of trust:
@@ -49,6 +49,18 @@ const countBy = (list) => {
   return m;
 };
 
+// key -> the items with that key, in order; items without a key are left out.
+const groupBy = (items, keyOf) => {
+  const m = new Map();
+  for (const item of items) {
+    const k = keyOf(item);
+    if (!k) continue;
+    if (!m.has(k)) m.set(k, []);
+    m.get(k).push(item);
+  }
+  return m;
+};
+
 const rank = (row) => {
   const i = SEAT_CODES.indexOf(row.featureCode);
   return i < 0 ? SEAT_CODES.length : i;
@@ -81,11 +93,7 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
   const countyStems = countBy(counties.map((a) => `${a.province}|${stem(a.name, COUNTY_SUFFIX)}`));
   const townNames = countBy(towns.map((t) => `${t.province}|${t.name}`));
   const townStems = countBy(towns.map((t) => `${t.province}|${stem(t.name, TOWN_SUFFIX)}`));
-  const townsOf = new Map();
-  for (const t of towns) {
-    if (!townsOf.has(t.code)) townsOf.set(t.code, []);
-    townsOf.get(t.code).push(t.name);
-  }
+  const townsOf = groupBy(towns, (t) => t.code);
 
   const out = [];
   for (const a of counties) {
@@ -107,7 +115,7 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
     }
     if (!point) {
       const found = [];
-      for (const t of townsOf.get(a.code) || []) {
+      for (const { name: t } of townsOf.get(a.code) || []) {
         if (townNames.get(`${a.province}|${t}`) !== 1) continue;
         const ts = stem(t, TOWN_SUFFIX);
         const hits = [...rows(t), ...(ts && townStems.get(`${a.province}|${ts}`) === 1 ? rows(ts) : [])];
@@ -115,9 +123,7 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       }
       // The towns of one county share GeoNames' second-level code: keep the
       // largest such group.
-      const groups = new Map();
-      for (const r of found) if (r.admin2) groups.set(r.admin2, [...(groups.get(r.admin2) || []), r]);
-      const group = [...groups.values()].sort((x, y) => y.length - x.length).find((g) => g[0].admin2 === prefecture || g.length > 1);
+      const group = [...groupBy(found, (r) => r.admin2).values()].sort((x, y) => y.length - x.length).find((g) => g[0].admin2 === prefecture || g.length > 1);
       if (group) [point, how] = [medoid(group), 'towns'];
     }
     if (!point) continue;
@@ -127,6 +133,7 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       city: cityName.get(prefecture) || provinceName.get(a.province),
       prefecture,
       province: provinceName.get(a.province),
+      admin1: a1,
       lng: point.lng,
       lat: point.lat,
       how,

@@ -159,7 +159,7 @@ export function buildPlaces() {
   const provinceKey = (name) =>
     divisions.find((d) => d.place.in[0] === 'CN' && d.place.names.includes(name))?.place.key ?? null;
   for (const c of chinaCounties((name) => provinceKey(name)?.split('.')[1] ?? null)) {
-    const key = provinceKey(c.province);
+    const key = `CN.${c.admin1}`;
     if (divisionAt([c.lng, c.lat], 'CN')?.key !== key) continue;
     const seat = [c.city, c.city.replace(ZH_DIVISION_SUFFIX, '')].map((n) => cityByName.get(`${key}|${n}`)).find(Boolean) || prefectureSeat.get(c.prefecture);
     places.push({
