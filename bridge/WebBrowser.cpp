@@ -208,6 +208,22 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     ++state_of(view).generation;
 }
 
+// The program keeps nothing on disk: a view given no session, or one that
+// stores, gets an ephemeral session of its own instead. Construct-only
+// properties a layout sets after a child element never reach the view
+// (GtkBuilder constructs it at that element), so the layout cannot be
+// trusted to have given one.
+static GObject* talvoren_web_browser_constructor(GType type, guint count, GObjectConstructParam* params)
+{
+    for (guint i = 0; i < count; ++i) {
+        if (g_strcmp0(params[i].pspec->name, "network-session") != 0) continue;
+        auto* session = static_cast<WebKitNetworkSession*>(g_value_get_object(params[i].value));
+        if (!session || !webkit_network_session_is_ephemeral(session))
+            g_value_take_object(params[i].value, webkit_network_session_new_ephemeral());
+    }
+    return G_OBJECT_CLASS(talvoren_web_browser_parent_class)->constructor(type, count, params);
+}
+
 static void talvoren_web_browser_constructed(GObject* object)
 {
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->constructed(object);
@@ -247,6 +263,7 @@ static void talvoren_web_browser_finalize(GObject* object)
 static void talvoren_web_browser_class_init(TalvorenWebBrowserClass* klass)
 {
     auto* object_class = G_OBJECT_CLASS(klass);
+    object_class->constructor = talvoren_web_browser_constructor;
     object_class->constructed = talvoren_web_browser_constructed;
     object_class->finalize = talvoren_web_browser_finalize;
     signals[SIGNAL_DOCUMENT_COMPLETE] = g_signal_new("document-complete", G_TYPE_FROM_CLASS(klass), G_SIGNAL_RUN_LAST,

@@ -5,6 +5,7 @@
 #include "FixturePages.h"
 #include "FormFixture.h"
 #include "PageCalls.h"
+#include "Program.h"
 #include "bridge/MapPage.h"
 
 #include <malloc.h>
@@ -245,6 +246,55 @@ TEST_F(ReliabilityTest, PagesRunInsideTheEnginesSandbox)
         ASSERT_EQ(stat(("/proc/" + std::to_string(pid) + "/ns/mnt").c_str(), &theirs), 0);
         EXPECT_NE(ours.st_ino, theirs.st_ino) << "web process " << pid << " shares our mount namespace";
     }
+}
+
+// ---- what a page keeps ----------------------------------------------------------
+
+// Reports what it finds of an earlier visit, then stores some of every kind.
+constexpr const char* kStoringPage = R"html(<script>
+(async () => {
+  const found = [];
+  if (localStorage.getItem('kept')) found.push('localStorage');
+  if (document.cookie.includes('kept=1')) found.push('cookie');
+  const db = await new Promise((ok, fail) => {
+    const open = indexedDB.open('kept', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('s');
+    open.onsuccess = () => ok(open.result);
+    open.onerror = () => fail(open.error);
+  });
+  const get = db.transaction('s').objectStore('s').get('k');
+  if (await new Promise(ok => { get.onsuccess = () => ok(get.result); get.onerror = () => ok(null); })) found.push('indexedDB');
+  const put = db.transaction('s', 'readwrite');
+  put.objectStore('s').put('v', 'k');
+  await new Promise(ok => { put.oncomplete = ok; put.onerror = ok; });
+  const cache = await caches.open('kept');
+  if (await cache.match('/cached')) found.push('cacheStorage');
+  await cache.put('/cached', new Response('x'.repeat(100000)));
+  localStorage.setItem('kept', '1');
+  document.cookie = 'kept=1; max-age=86400';
+  await fetch('/report/' + (found.join('+') || 'nothing'));
+  document.title = 'done';
+})().catch(e => { fetch('/report/failed-' + encodeURIComponent(e)); });
+</script>)html";
+
+TEST_F(ReliabilityTest, NothingAPageStoresOutlastsTheProgram)
+{
+    server.Page("/store", Page(kStoringPage));
+    for (const char* path : {"/report/nothing", "/cached"}) server.Page(path, "");
+    // Two starts of the program in one session, as a user starts it twice.
+    Session session;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run ? "second run" : "first run");
+        Child probe({FORM_PROBE_BINARY, server.Url("/store")}, session.root.string(), session.Environment());
+        ASSERT_TRUE(probe.Exited(std::chrono::seconds(40)));
+        ASSERT_EQ(probe.ExitCode(), 0) << "the page did not finish";
+    }
+    std::vector<std::string> reports;
+    for (const auto& path : server.Requests())
+        if (path.rfind("/report/", 0) == 0) reports.push_back(path);
+    EXPECT_EQ(reports, (std::vector<std::string>{"/report/nothing", "/report/nothing"}));
+    for (const char* dir : {"data", "cache", "config", "state"})
+        EXPECT_FALSE(std::filesystem::exists(session.root / dir / "talvoren")) << dir << "/talvoren was made";
 }
 
 // ---- a long run ------------------------------------------------------------------
