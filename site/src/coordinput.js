@@ -42,11 +42,18 @@ function split(s) {
   return ws.length === 2 ? ws : null;
 }
 
+// Longer than any way of writing a point: not coordinates.
+const MAX_LENGTH = 80;
+
 export function parseCoordinates(text) {
+  // White space runs made one space first, so that no pattern below walks a
+  // long run once for each of its characters.
   const s = String(text ?? '')
     .normalize('NFKC')
+    .replace(/\p{Cf}+/gu, '')
+    .replace(/\s+/g, ' ')
     .trim();
-  if (!s || !/\d/.test(s) || !LOOKS_LIKE.test(s)) return null;
+  if (!s || s.length > MAX_LENGTH || !/\d/.test(s) || !LOOKS_LIKE.test(s)) return null;
   const halves = split(s);
   const parts = halves?.map(part);
   if (!parts || parts.some((p) => !p)) return { error: 'format' };

@@ -193,9 +193,11 @@ function flash(text) {
 }
 
 const gazetteer = createGazetteer(async (i) => parseShard(await loadAsset(shardName(i))));
+const geocode = createGeocoder();
+window.addEventListener('online', () => geocode.reset());
 const find = createSearch({
   gazetteer,
-  geocode: createGeocoder(),
+  geocode,
   online: () => navigator.onLine !== false,
   convert: { toWgs84, fromWgs84 },
 });
@@ -229,7 +231,9 @@ async function search(raw) {
     creditNominatim(source === 'nominatim');
     const at = L.latLng(hit.lat, hit.lng);
     setPoint(at, source === 'coordinates' ? '' : placeText(hit));
-    map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
+    // Nominatim's box (checked in nominatim.js), no closer than a street.
+    if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
+    else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
   }
   if (message) flash(message);
   window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit } }));

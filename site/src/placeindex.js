@@ -22,6 +22,8 @@ export async function parseShard(bytes) {
 const ZOOM = { country: 5, division: 7, city: 10, district: 12 };
 
 const HAN = /\p{Script=Han}/u;
+// Longest first part of a compound name tried (克孜勒苏柯尔克孜自治州 is 11).
+const MAX_HEAD = 16;
 // Suffixes of Chinese place names, longest first: removed from a query, and
 // (those of divisions only) added to it.
 const ZH_SUFFIXES = ['特别行政区', '自治区', '自治州', '自治县', '新区', '地区', '省', '市', '区', '县', '镇', '乡'];
@@ -31,6 +33,7 @@ export function normalise(s) {
   return String(s ?? '')
     .normalize('NFKC')
     .toLowerCase()
+    .replace(/\p{Cf}+/gu, '')
     .replace(/\s+/g, ' ')
     .trim();
 }
@@ -124,7 +127,9 @@ export function createGazetteer(load) {
     if (hit) return hit;
     const chars = [...q];
     // The longest first part first: 北京市 before 北京 (fewer shards read).
-    for (let i = chars.length - 2; i >= 2; i--) {
+    // No higher division's name is longer than MAX_HEAD characters, so the
+    // work is bounded whatever the length of the text.
+    for (let i = Math.min(chars.length - 2, MAX_HEAD); i >= 2; i--) {
       const head = chars.slice(0, i).join('');
       const heads = (await candidates(head)).filter((h) => h.kind !== 'district' && (!within || h.in.includes(within)));
       for (const h of heads) {

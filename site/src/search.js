@@ -9,15 +9,24 @@
 import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { TimeoutError } from './nominatim.js';
 
+// Longer than any place name: answered at once, never searched.
+export const MAX_QUERY = 200;
+
 export const MESSAGES = {
   notFound: '未找到',
+  tooLong: `未找到：地名过长（超过 ${MAX_QUERY} 个字）`,
   badCoordinates: '未找到：坐标无效或超出范围',
   timeout: '联网搜索超时（10 秒未应答）',
 };
 
 export function createSearch({ gazetteer, geocode, online = () => true, convert }) {
   return async function find(raw, system = 'WGS84') {
-    const query = String(raw ?? '').trim();
+    // Invisible format marks (U+202E, U+FEFF, ...) count for nothing, like spaces.
+    const query = String(raw ?? '')
+      .replace(/\p{Cf}+/gu, '')
+      .replace(/\s+/g, ' ')
+      .trim();
+    if ([...query].length > MAX_QUERY) return { result: null, source: 'gazetteer', message: MESSAGES.tooLong };
     const typed = parseCoordinates(query);
     if (typed?.error) return { result: null, source: 'coordinates', message: MESSAGES.badCoordinates };
     if (typed) {
@@ -34,7 +43,7 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
     let message = MESSAGES.notFound;
     if (online()) {
       try {
-        const hit = await geocode(query);
+        const [hit] = await geocode(query);
         if (hit) return { result: hit, source: 'nominatim', message: '' };
       } catch (e) {
         if (e instanceof TimeoutError) message = MESSAGES.timeout;

@@ -25,6 +25,8 @@ test('the forms a user types give the point meant', () => {
     ['N39.9075 E116.3972', 116.3972, 39.9075],
     ['22.3S, 43.2W', -43.2, -22.3],
     ['１１６.４，３９.９', 116.4, 39.9], // full-width digits
+    ['\u202e116.4,39.9\ufeff', 116.4, 39.9], // invisible marks
+    ['116.4' + ' '.repeat(40000) + '39.9', 116.4, 39.9], // one long run of spaces
   ];
   for (const [text, lng, lat] of cases) assert.ok(close(parseCoordinates(text), lng, lat), `${text}: ${JSON.stringify(parseCoordinates(text))}`);
 });
@@ -32,7 +34,7 @@ test('the forms a user types give the point meant', () => {
 test('coordinates that cannot be are refused; names are left to the search', () => {
   for (const text of ['200,10', '95.5,100', '181 0', '95N 10E', '39°61′N 116°E', '39°54′61″N 116°E', '1,2,3', '116.4', '39N 40N'])
     assert.ok(parseCoordinates(text)?.error, text);
-  for (const text of ['北京', 'London', 'Route 66', '', '   ', 'NEWS']) assert.equal(parseCoordinates(text), null, text);
+  for (const text of ['北京', 'London', 'Route 66', '', '   ', 'NEWS', '1 '.repeat(50000)]) assert.equal(parseCoordinates(text), null, text.slice(0, 20));
 });
 
 // What "复制经纬度坐标" copies is the two boxes, six decimals each.

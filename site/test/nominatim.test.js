@@ -1,15 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGeocoder, nominatimUrl, TimeoutError } from '../src/nominatim.js';
+import { createGeocoder, nominatimUrl, TimeoutError, OfflineError, LIMIT, NAME_MAX, DOWN_PAUSE } from '../src/nominatim.js';
 
 // Virtual clock: sleeping advances time instantly, so spacing is checked
 // without waiting.
 function harness(reply = () => [{ lat: '48.8566', lon: '2.3522', name: 'Paris' }]) {
   let t = 5000;
   const calls = [];
+  const sleeps = [];
   const geocode = createGeocoder({
     now: () => t,
     sleep: async (ms) => {
+      sleeps.push(ms);
       t += ms;
     },
     fetch: async (url) => {
@@ -19,7 +21,7 @@ function harness(reply = () => [{ lat: '48.8566', lon: '2.3522', name: 'Paris' }
       return { ok: true, json: async () => body };
     },
   });
-  return { geocode, calls };
+  return { geocode, calls, sleeps, advance: (ms) => (t += ms) };
 }
 
 test('requests are at least a second apart', async () => {
@@ -29,28 +31,92 @@ test('requests are at least a second apart', async () => {
   for (let i = 1; i < calls.length; i++) assert.ok(calls[i].at - calls[i - 1].at >= 1000, `gap ${i}`);
 });
 
+test('the first request after start goes at once', async () => {
+  const { geocode, calls, sleeps } = harness();
+  await geocode('first');
+  assert.equal(calls.length, 1);
+  assert.deepEqual(sleeps, []);
+});
+
 test('answers are cached per query, found or not', async () => {
   const { geocode, calls } = harness((q) => (q === 'nowhere' ? [] : [{ lat: '1.5', lon: '-2.25', name: q }]));
-  assert.deepEqual(await geocode('Somewhere'), { name: 'Somewhere', lat: 1.5, lng: -2.25 });
-  assert.deepEqual(await geocode('  somewhere '), { name: 'Somewhere', lat: 1.5, lng: -2.25 });
-  assert.equal(await geocode('nowhere'), null);
-  assert.equal(await geocode('nowhere'), null);
+  assert.deepEqual(await geocode('Somewhere'), [{ name: 'Somewhere', lat: 1.5, lng: -2.25 }]);
+  assert.deepEqual(await geocode('  somewhere '), [{ name: 'Somewhere', lat: 1.5, lng: -2.25 }]);
+  assert.deepEqual(await geocode('nowhere'), []);
+  assert.deepEqual(await geocode('nowhere'), []);
   assert.equal(calls.length, 2);
 });
 
-test('network failures reject and are retried on the next search', async () => {
+test('network failures reject; nothing is sent for a while, then the next search tries again', async () => {
   let fail = true;
-  const { geocode, calls } = harness(() => (fail ? new TypeError('offline') : [{ lat: '3', lon: '4' }]));
-  await assert.rejects(geocode('x'));
+  const { geocode, calls, advance } = harness(() => (fail ? new TypeError('offline') : [{ lat: '3', lon: '4' }]));
+  await assert.rejects(geocode('x'), TypeError);
   fail = false;
-  assert.deepEqual(await geocode('x'), { name: 'x', lat: 3, lng: 4 });
+  await assert.rejects(geocode('y'), OfflineError);
+  assert.equal(calls.length, 1, 'a known-down network is not asked');
+  advance(DOWN_PAUSE);
+  assert.deepEqual(await geocode('x'), [{ name: 'x', lat: 3, lng: 4 }]);
   assert.equal(calls.length, 2);
+  // The page's online event ends the pause at once.
+  fail = true;
+  await assert.rejects(geocode('z'), TypeError);
+  geocode.reset();
+  fail = false;
+  assert.equal((await geocode('z')).length, 1);
+});
+
+test('an HTTP error is not a network down', async () => {
+  let t = 0;
+  let n = 0;
+  const geocode = createGeocoder({ now: () => t, sleep: async (ms) => (t += ms), fetch: async () => (n++ ? { ok: true, json: async () => [] } : { ok: false, status: 503 }) });
+  await assert.rejects(geocode('a'));
+  assert.deepEqual(await geocode('b'), []);
 });
 
 test('malformed answers count as not found', async () => {
   for (const body of [{}, [{}], [{ lat: 'x', lon: '1' }], null]) {
     const { geocode } = harness(() => body);
-    assert.equal(await geocode('q'), null, JSON.stringify(body));
+    assert.deepEqual(await geocode('q'), [], JSON.stringify(body));
+  }
+});
+
+test('numbers that are no point on the Earth are no answer; names are cut', async () => {
+  const rows = [
+    // [row, kept]
+    [{ lat: '1000', lon: '5000' }, false],
+    [{ lat: '-91', lon: '10' }, false],
+    [{ lat: '10', lon: '180.5' }, false],
+    [{ lat: 'Infinity', lon: '1' }, false],
+    [{ lat: '1e400', lon: '1' }, false],
+    [{ lat: '', lon: '' }, false],
+    [{ lat: ['1'], lon: '1' }, false],
+    [{ lat: '90', lon: '-180' }, true],
+    [{ lat: '-33.8688', lon: '151.2093' }, true],
+  ];
+  for (const [row, kept] of rows) {
+    const { geocode } = harness(() => [row]);
+    assert.equal((await geocode('q')).length, kept ? 1 : 0, JSON.stringify(row));
+  }
+  const { geocode } = harness(() => [{ lat: '1', lon: '2', name: 'x'.repeat(1 << 20) + '\u202e', display_name: 'a\nb' }]);
+  const [hit] = await geocode('q');
+  assert.ok([...hit.name].length <= NAME_MAX, `name of ${hit.name.length}`);
+  assert.equal(hit.ctx, 'a b');
+});
+
+test('a bounding box is kept only when it is one and holds the point', async () => {
+  const box = (boundingbox, lat = '30', lon = '120') => [{ lat, lon, boundingbox }];
+  const cases = [
+    [['29', '31', '119', '121'], [29, 119, 31, 121]],
+    [['31', '29', '119', '121'], undefined], // south above north
+    [['29', '31', '119', '999'], undefined],
+    [['29', '29.5', '119', '121'], undefined], // the point outside
+    [['a', 'b', 'c', 'd'], undefined],
+    [['29', '31', '119'], undefined],
+    ['29,31,119,121', undefined],
+  ];
+  for (const [bb, want] of cases) {
+    const { geocode } = harness(() => box(bb));
+    assert.deepEqual((await geocode('q'))[0].bounds, want, JSON.stringify(bb));
   }
 });
 
@@ -58,7 +124,8 @@ test('request URL follows the search API', () => {
   const u = new URL(nominatimUrl('北京 & <x>'));
   assert.equal(u.origin + u.pathname, 'https://nominatim.openstreetmap.org/search');
   assert.equal(u.searchParams.get('format'), 'jsonv2');
-  assert.equal(u.searchParams.get('limit'), '1');
+  assert.equal(u.searchParams.get('limit'), String(LIMIT));
+  assert.ok(LIMIT > 1, 'several candidates asked for');
   assert.equal(u.searchParams.get('q'), '北京 & <x>');
 });
 

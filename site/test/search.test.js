@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createSearch, MESSAGES } from '../src/search.js';
+import { createSearch, MESSAGES, MAX_QUERY } from '../src/search.js';
 import { TimeoutError } from '../src/nominatim.js';
 import { fromWgs84, toWgs84 } from '../src/coords.js';
 
@@ -14,7 +14,7 @@ function harness({ exact = null, prefix = null, nominatim = null, online = true 
   };
   const find = createSearch({
     gazetteer: { exact: answer('exact', exact), prefix: answer('prefix', prefix) },
-    geocode: answer('nominatim', nominatim),
+    geocode: answer('nominatim', nominatim instanceof Error ? nominatim : nominatim ? [nominatim] : []),
     online: () => online,
     convert: { toWgs84, fromWgs84 },
   });
@@ -59,4 +59,34 @@ test('coordinates are taken in the selected system and never searched as names',
   assert.equal(bad.result, null);
   assert.equal(bad.message, MESSAGES.badCoordinates);
   assert.deepEqual(asked, []);
+});
+
+test('a text far longer than any place name is answered at once; invisible marks count for nothing', async () => {
+  const seen = [];
+  const find = createSearch({
+    gazetteer: { exact: async (q) => (seen.push(q), q === '北京' ? P('北京') : null), prefix: async () => null },
+    geocode: async () => [],
+    online: () => false,
+    convert: { toWgs84, fromWgs84 },
+  });
+  const cases = [
+    // [typed, name the gazetteer is asked for (null: not asked), message]
+    ['北'.repeat(100000), null, MESSAGES.tooLong],
+    ['a'.repeat(MAX_QUERY + 1), null, MESSAGES.tooLong],
+    ['\u202e北京', '北京', ''],
+    ['\ufeff北京\u200b', '北京', ''],
+    ['北\u200d京', '北京', ''],
+    ['\u2066 北京 \u2069', '北京', ''],
+  ];
+  for (const [typed, asked, message] of cases) {
+    seen.length = 0;
+    const got = await find(typed);
+    assert.deepEqual(seen, asked === null ? [] : [asked], JSON.stringify(typed.slice(0, 20)));
+    assert.equal(got.message, message, JSON.stringify(typed.slice(0, 20)));
+  }
+  // A long run of white space is one space: read as the point it spells.
+  seen.length = 0;
+  const spaced = await find('1' + ' '.repeat(32000) + '2');
+  assert.deepEqual([spaced.result?.lng, spaced.result?.lat], [1, 2]);
+  assert.deepEqual(seen, [], 'coordinates are not looked up');
 });
