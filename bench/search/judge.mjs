@@ -1,0 +1,192 @@
+// Judging one answer against the table, and the printed figures. Shared by
+// run-node.mjs and run-view.py (which hands its answers to `node judge.mjs`).
+//
+// An answer: { i, q, found, guess, lat, lng, label, ms, candidates? } where
+// `guess` says the page flagged it as a candidate / approximate answer (it is
+// counted apart, "shown as a guess"), and candidates, when the page gives a
+// list, are [{lat, lng, label}].
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { loadTable, outlinePath } from './table.mjs';
+
+const R = 6371.0088;
+const rad = (d) => (d * Math.PI) / 180;
+export function km(lat1, lng1, lat2, lng2) {
+  const a = Math.sin(rad(lat2 - lat1) / 2) ** 2 + Math.cos(rad(lat1)) * Math.cos(rad(lat2)) * Math.sin(rad(lng2 - lng1) / 2) ** 2;
+  return 2 * R * Math.asin(Math.min(1, Math.sqrt(a)));
+}
+
+// Country outlines (world-countries), as rings with bounding boxes.
+const outlines = new Map();
+function outline(cca3) {
+  if (outlines.has(cca3)) return outlines.get(cca3);
+  let polys = [];
+  try {
+    const gj = JSON.parse(readFileSync(outlinePath(cca3), 'utf8'));
+    for (const f of gj.features ?? [gj]) {
+      const g = f.geometry;
+      const list = g.type === 'Polygon' ? [g.coordinates] : g.type === 'MultiPolygon' ? g.coordinates : [];
+      for (const rings of list) {
+        let [w, s, e, n] = [180, 90, -180, -90];
+        for (const [x, y] of rings[0]) [w, s, e, n] = [Math.min(w, x), Math.min(s, y), Math.max(e, x), Math.max(n, y)];
+        polys.push({ rings, box: [w, s, e, n] });
+      }
+    }
+  } catch {
+    polys = null;
+  }
+  outlines.set(cca3, polys);
+  return polys;
+}
+
+function inRing(ring, x, y) {
+  let inside = false;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    const [xi, yi] = ring[i];
+    const [xj, yj] = ring[j];
+    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+// Distance (km) from a point to an outline: 0 inside, Infinity without one.
+export function kmToCountry(cca3, lat, lng) {
+  const polys = outline(cca3);
+  if (!polys) return Infinity;
+  let best = Infinity;
+  const kx = Math.cos(rad(lat)) * 111.32;
+  const ky = 110.57;
+  for (const { rings, box } of polys) {
+    const [w, s, e, n] = box;
+    if (lng >= w && lng <= e && lat >= s && lat <= n && inRing(rings[0], lng, lat) && !rings.slice(1).some((h) => inRing(h, lng, lat)))
+      return 0;
+    // Boxes farther than the best so far are skipped (roughly, in degrees).
+    const dx = Math.max(w - lng, 0, lng - e) * kx;
+    const dy = Math.max(s - lat, 0, lat - n) * ky;
+    if (Math.hypot(dx, dy) > best) continue;
+    for (const ring of rings)
+      for (let i = 1; i < ring.length; i++) {
+        const ax = (ring[i - 1][0] - lng) * kx;
+        const ay = (ring[i - 1][1] - lat) * ky;
+        const bx = (ring[i][0] - lng) * kx;
+        const by = (ring[i][1] - lat) * ky;
+        const l2 = (bx - ax) ** 2 + (by - ay) ** 2;
+        const t = l2 ? Math.max(0, Math.min(1, -(ax * (bx - ax) + ay * (by - ay)) / l2)) : 0;
+        best = Math.min(best, Math.hypot(ax + t * (bx - ax), ay + t * (by - ay)));
+      }
+  }
+  return best;
+}
+
+// Whether a point is the place of an entry, and how far from it it is (km).
+export function place(table, e, lat, lng) {
+  const x = e.expect;
+  if (x.points) {
+    // A point may carry its own tolerance as a third value.
+    const ds = x.points.map(([a, b, tol]) => [km(lat, lng, a, b), tol ?? x.km]);
+    return { ok: ds.some(([d, tol]) => d <= tol), km: Math.min(...ds.map(([d]) => d)) };
+  }
+  if (x.country) {
+    const d = Math.min(...x.country.map((c) => kmToCountry(c, lat, lng)));
+    return { ok: d <= x.slackKm, km: d };
+  }
+  if (x.region) {
+    const sites = table.regions[x.region];
+    let near = null;
+    let nearD = Infinity;
+    let ownD = Infinity;
+    for (const s of sites) {
+      const d = km(lat, lng, s[0], s[1]);
+      if (d < nearD) [near, nearD] = [s, d];
+      if (s[2] === x.code && d < ownD) ownD = d;
+    }
+    const inCountry = Math.min(...x.within.map((c) => kmToCountry(c, lat, lng))) <= 25;
+    return { ok: !!near && near[2] === x.code && nearD <= x.gapKm && inCountry, km: ownD, landedIn: near?.[2] };
+  }
+  return { ok: false, km: 0 };
+}
+
+// right | wrong | guess | none, and how far off.
+export function judge(table, e, a) {
+  if (e.expect.none) {
+    if (!a.found) return { verdict: 'right' };
+    return a.guess ? { verdict: 'guess', km: null } : { verdict: 'wrong', km: null };
+  }
+  if (!a.found) return { verdict: 'none' };
+  const p = place(table, e, a.lat, a.lng);
+  const inList = (a.candidates ?? []).some((c) => place(table, e, c.lat, c.lng).ok);
+  if (a.guess) return { verdict: 'guess', km: p.km, guessRight: p.ok, inList };
+  return { verdict: p.ok ? 'right' : 'wrong', km: p.km, landedIn: p.landedIn, inList };
+}
+
+const pct = (n, d) => (d ? `${((100 * n) / d).toFixed(1)}%` : '-');
+const quantile = (xs, q) => {
+  if (!xs.length) return NaN;
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.min(s.length - 1, Math.floor(q * s.length))];
+};
+const ADDRESS = new Set(['address']);
+const NOT_ADMIN = new Set(['address', 'must-not-land']);
+
+// Per kind and overall figures, as lines of text.
+export function report(table, answers, { title = '', worst = 10 } = {}) {
+  const rows = answers.map((a) => {
+    const e = table.entries[a.i];
+    return { e, a, ...judge(table, e, a) };
+  });
+  const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
+  const out = [];
+  if (title) out.push(title);
+  const head = ['kind', 'total', 'right', 'wrong', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
+  const line = (name, rs) => {
+    const n = rs.length;
+    const c = (v) => rs.filter((r) => r.verdict === v).length;
+    const ms = rs.map((r) => r.a.ms).filter(Number.isFinite);
+    return [
+      name,
+      n,
+      c('right'),
+      c('wrong'),
+      c('guess'),
+      c('none'),
+      pct(c('right'), n),
+      pct(c('wrong'), n),
+      rs.filter((r) => r.inList).length,
+      quantile(ms, 0.5).toFixed(1),
+      quantile(ms, 0.95).toFixed(1),
+    ];
+  };
+  const fmt = (cells) =>
+    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 6 ? 8 : 6))).join(' ');
+  out.push(fmt(head));
+  for (const k of kinds) out.push(fmt(line(k, rows.filter((r) => r.e.kind === k))));
+  out.push(fmt(line('= administrative places', rows.filter((r) => !NOT_ADMIN.has(r.e.kind)))));
+  out.push(fmt(line('= addresses', rows.filter((r) => ADDRESS.has(r.e.kind)))));
+  out.push(fmt(line('= must not land', rows.filter((r) => r.e.kind === 'must-not-land'))));
+  out.push(fmt(line('= all', rows)));
+  const guesses = rows.filter((r) => r.verdict === 'guess' && r.km !== null);
+  if (guesses.length) out.push(`shown as a guess: ${guesses.length}, of which at the right place ${guesses.filter((r) => r.guessRight).length}`);
+  out.push('');
+  for (const k of kinds) {
+    const wrong = rows.filter((r) => r.e.kind === k && r.verdict === 'wrong');
+    if (!wrong.length) continue;
+    wrong.sort((x, y) => (y.km ?? Infinity) - (x.km ?? Infinity));
+    out.push(`${k}: ${wrong.length} wrong, the ${Math.min(worst, wrong.length)} farthest off`);
+    for (const r of wrong.slice(0, worst)) out.push(`  ${describe(r)}`);
+  }
+  return { text: out.join('\n'), rows };
+}
+
+export function describe(r) {
+  const at = `${r.a.label || '?'} (${r.a.lat?.toFixed(3)}, ${r.a.lng?.toFixed(3)})`;
+  const off = r.km === null || r.km === undefined ? '' : Number.isFinite(r.km) ? `, ${Math.round(r.km)} km off` : '';
+  const inn = r.landedIn ? ` [in ${r.landedIn}]` : '';
+  return `${r.e.q} -> ${at}${off}${inn}`;
+}
+
+// node judge.mjs ANSWERS.json [TITLE]: the figures of answers made elsewhere.
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const answers = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+  const table = loadTable();
+  console.log(report(table, answers.answers ?? answers, { title: process.argv[3] ?? answers.title ?? '' }).text);
+}
