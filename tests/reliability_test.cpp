@@ -4,6 +4,7 @@
 #include "Desktop.h"
 #include "FixturePages.h"
 #include "FormFixture.h"
+#include "MessageBoxes.h"
 #include "PageCalls.h"
 #include "Program.h"
 #include "bridge/MapPage.h"
@@ -179,6 +180,45 @@ TEST_F(ReliabilityTest, NothingOpensNothingIsGrantedNothingIsDownloaded)
     ReadOnce();
     EXPECT_EQ(Text(Form1->Edit_citylng), "8");
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ReliabilityTest, APageThatFailsWithoutEndOpensOneErrorBoxAtATime)
+{
+    // Every load fails the body fitting (a frameset has no BODY), six times a second.
+    server.Page("/storm", "<!doctype html><meta http-equiv=refresh content=0>"
+                          "<frameset cols=*><frame src=about:blank></frameset>");
+    toolkit::Application.OnException = nullptr;  // the real boxes
+    const guint before = Toplevels();
+    struct Sample {
+        guint most;
+        guint (*count)();
+    } sample{before, [] { return g_list_model_get_n_items(gtk_window_get_toplevels()); }};
+    // Counted from inside the boxes' own loops too.
+    const guint sampler = g_timeout_add(20, +[](gpointer data) -> gboolean {
+        auto* s = static_cast<Sample*>(data);
+        s->most = std::max(s->most, s->count());
+        return G_SOURCE_CONTINUE;
+    }, &sample);
+    const gint64 start = g_get_monotonic_time();
+    {
+        // The user reads the first box for three seconds, later ones at once.
+        MessageBoxWatcher watcher([&] { return g_get_monotonic_time() - start > 3 * G_USEC_PER_SEC; });
+        Form1->Browser().Navigate(server.Url("/storm"));
+        Pump(std::chrono::seconds(8));
+        Load(server.Url("/map"));  // the user opens another page, and the storm ends
+        Pump(std::chrono::milliseconds(500));
+        ASSERT_FALSE(watcher.Seen().empty());
+        EXPECT_LE(watcher.Seen().size(), 2u) << "boxes came back as fast as the page failed";
+        for (const auto& box : watcher.Seen()) EXPECT_EQ(box.text, watcher.Seen().front().text);
+    }
+    g_source_remove(sampler);
+    EXPECT_EQ(sample.most, before + 1) << "error boxes were stacked";
+    EXPECT_EQ(Toplevels(), before);
+    // And the window works as before.
+    toolkit::Application.OnException = [this](std::exception_ptr e) { errors.push_back(toolkit::ExceptionMessage(e)); };
+    EvalInPage("citylng.value = '3'; 1");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "3");
 }
 
 // ---- the page process -------------------------------------------------------------

@@ -188,11 +188,61 @@ void TApplication::HandleException(std::exception_ptr error) noexcept
     }
 }
 
+namespace {
+
+// Texts that may wait behind an open box; more are dropped.
+constexpr std::size_t kMostWaiting = 4;
+// How long the text of a box just closed is not shown again, when it came
+// again while the box was open (and since it last came).
+constexpr gint64 kQuietAfterClose = 3 * G_USEC_PER_SEC;
+
+}  // namespace
+
+bool TApplication::AlreadyShown(const std::string& text) const
+{
+    if (boxOpen_ && text == boxText_) return true;
+    for (const auto& w : waiting_)
+        if (w == text) return true;
+    return text == closedText_ && g_get_monotonic_time() - closedAt_ < kQuietAfterClose;
+}
+
 void TApplication::ShowException(const std::string& message) noexcept
 {
     try {
-        ShowMessageBox(ActiveWindow(), {Title, ErrorBoxText(message)});
+        std::string text = ErrorBoxText(message);
+        if (AlreadyShown(text)) {
+            if (boxOpen_ && text == boxText_) boxRepeated_ = true;
+            // Quiet for as long as it keeps coming.
+            if (text == closedText_) closedAt_ = g_get_monotonic_time();
+            g_debug("error not shown again: %s", text.c_str());
+            return;
+        }
+        if (boxOpen_) {
+            if (waiting_.size() < kMostWaiting)
+                waiting_.push_back(std::move(text));
+            else
+                g_debug("error not shown, too many wait: %s", text.c_str());
+            return;
+        }
+        // Boxes run their own loop: those that wait are shown from here,
+        // one after another, never one inside another.
+        boxOpen_ = true;
+        while (true) {
+            boxText_ = text;
+            boxRepeated_ = false;
+            ShowMessageBox(ActiveWindow(), {Title, text});
+            // An error that came once more may be shown again at once.
+            closedText_ = boxRepeated_ ? std::move(text) : std::string();
+            closedAt_ = g_get_monotonic_time();
+            if (waiting_.empty() || terminated_) break;
+            text = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        waiting_.clear();
+        boxOpen_ = false;
+        boxText_.clear();
     } catch (...) {
+        boxOpen_ = false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <exception>
+#include <deque>
 #include <functional>
 #include <new>
 #include <string>
@@ -62,6 +63,11 @@ public:
     bool Terminated() const noexcept { return terminated_; }
 
     void HandleException(std::exception_ptr error) noexcept;
+    // One error box at a time: while one is open, its own text is not
+    // shown again and a few other texts wait for it to close. A text that
+    // came again while its box was open stays quiet after the box closes
+    // until it has not come for a moment, so a page that fails without end
+    // cannot keep the user from the window.
     void ShowException(const std::string& message) noexcept;
 
     // Runs `action`, handing anything it throws to HandleException: the
@@ -83,8 +89,17 @@ public:
 private:
     void WatchMainWindow(GtkWindow* window);
 
+    // Whether `text` is the open box's, waits, or was closed just now.
+    bool AlreadyShown(const std::string& text) const;
+
     GtkWindow* mainWindow_ = nullptr;
     bool terminated_ = false;
+    bool boxOpen_ = false;
+    std::string boxText_;
+    bool boxRepeated_ = false;
+    std::deque<std::string> waiting_;
+    std::string closedText_;
+    gint64 closedAt_ = 0;
     std::function<void()> destroyMainForm_;
 };
 
