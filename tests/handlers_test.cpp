@@ -3,11 +3,13 @@
 #include "Desktop.h"
 #include "FormFixture.h"
 #include "PageCalls.h"
+#include "SiteOverride.h"
 #include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "BuildConfig.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace testing_support;
 
@@ -336,16 +338,6 @@ TEST_F(HandlersTest, KeyPressesInThePlaceNameBoxAreCharactersBackspaceAndEnter)
 
 // ---- loading the map and the window commands ------------------------------------
 
-// Points the program at another site for one scope, and back at the built
-// one however the scope ends.
-class SiteOverride {
-public:
-    explicit SiteOverride(const bridge::SiteAddress& site) { bridge::SetSite(site); }
-    ~SiteOverride() { bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST}); }
-    SiteOverride(const SiteOverride&) = delete;
-    SiteOverride& operator=(const SiteOverride&) = delete;
-};
-
 TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)
 {
     const SiteOverride site({"http", "www." + server.HostPort()});
@@ -410,9 +402,7 @@ private:
 TEST_F(HandlersTest, WhatFailsSilentlySaysWhyInTheDebugLog)
 {
     DebugLog log;
-    struct RestoreSite {
-        ~RestoreSite() { bridge::SetSite({TALVOREN_WEB_SCHEME, TALVOREN_WEB_HOST}); }
-    } restoreSite;
+    std::optional<SiteOverride> site;
 
     server.Page("/bare", "<!doctype html><body>no boxes</body>");
     Load(server.Url("/bare"));
@@ -428,7 +418,7 @@ TEST_F(HandlersTest, WhatFailsSilentlySaysWhyInTheDebugLog)
         FixtureServer gone;
         closed = gone.HostPort();
     }
-    bridge::SetSite({"http", "www." + closed});
+    site.emplace(bridge::SiteAddress{"http", "www." + closed});
     Form1->Button_LoadMapClick(nullptr);
     EXPECT_TRUE(log.WaitFor("http://" + closed + "/YingYong/Pelorique/api.asp cannot be loaded")) << log.All();
     EXPECT_TRUE(log.WaitFor("the shipped page is shown in its place")) << log.All();
