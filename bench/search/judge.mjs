@@ -84,7 +84,9 @@ export function place(table, e, lat, lng) {
   if (x.points) {
     // A point may carry its own tolerance as a third value.
     const ds = x.points.map(([a, b, tol]) => [km(lat, lng, a, b), tol ?? x.km]);
-    return { ok: ds.some(([d, tol]) => d <= tol), km: Math.min(...ds.map(([d]) => d)) };
+    // Beyond the tolerance but within twice it: the reference may be the
+    // area's middle rather than its seat, so neither right nor wrong.
+    return { ok: ds.some(([d, tol]) => d <= tol), near: ds.some(([d, tol]) => d <= 2 * tol), km: Math.min(...ds.map(([d]) => d)) };
   }
   if (x.country) {
     const d = Math.min(...x.country.map((c) => kmToCountry(c, lat, lng)));
@@ -116,7 +118,7 @@ export function judge(table, e, a) {
   const p = place(table, e, a.lat, a.lng);
   const inList = (a.candidates ?? []).some((c) => place(table, e, c.lat, c.lng).ok);
   if (a.guess) return { verdict: 'guess', km: p.km, guessRight: p.ok, inList };
-  return { verdict: p.ok ? 'right' : 'wrong', km: p.km, landedIn: p.landedIn, inList };
+  return { verdict: p.ok ? 'right' : p.near ? 'near' : 'wrong', km: p.km, landedIn: p.landedIn, inList };
 }
 
 const pct = (n, d) => (d ? `${((100 * n) / d).toFixed(1)}%` : '-');
@@ -137,7 +139,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
   const out = [];
   if (title) out.push(title);
-  const head = ['kind', 'total', 'right', 'wrong', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
+  const head = ['kind', 'total', 'right', 'near', 'wrong', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
   const line = (name, rs) => {
     const n = rs.length;
     const c = (v) => rs.filter((r) => r.verdict === v).length;
@@ -146,6 +148,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
       name,
       n,
       c('right'),
+      c('near'),
       c('wrong'),
       c('guess'),
       c('none'),
@@ -157,7 +160,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
     ];
   };
   const fmt = (cells) =>
-    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 6 ? 8 : 6))).join(' ');
+    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 7 ? 8 : 6))).join(' ');
   out.push(fmt(head));
   for (const k of kinds) out.push(fmt(line(k, rows.filter((r) => r.e.kind === k))));
   out.push(fmt(line('= administrative places', rows.filter((r) => !NOT_ADMIN.has(r.e.kind)))));
