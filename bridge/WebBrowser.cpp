@@ -25,6 +25,9 @@ struct BrowserState {
     // Calls still waiting for the page, and since when the page owes one.
     int pendingCalls = 0;
     gint64 owingSince = 0;
+    // How often the program itself has ended the page's process: a call
+    // sent before that is cut short by us, which is no failure to report.
+    std::uint64_t pagesEnded = 0;
 };
 
 // How new views draw; WebKit's default until the process chooses.
@@ -314,6 +317,7 @@ void Browser::Navigate(const std::string& address) const
     if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) {
         g_debug("ending the page's web process before loading %s: %s", address.c_str(),
                 stuck ? "a call has waited too long for it" : "it does not respond");
+        ++state.pagesEnded;
         webkit_web_view_terminate_web_process(view);
     }
     end_answer_wait(state);
@@ -334,6 +338,7 @@ struct PendingCall {
     toolkit::GObjectPtr<WebKitWebView> view;
     Browser::Reply reply;
     Browser::Failure failure;
+    std::uint64_t pagesEnded;  // when it was sent
 };
 
 void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept
@@ -346,6 +351,10 @@ void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexce
         GError* raw = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
         toolkit::GErrorPtr error(raw);
+        if (error && call->pagesEnded != state.pagesEnded) {
+            call->failure(std::make_exception_ptr(toolkit::EAbort()));
+            return;
+        }
         if (error) {
             call->failure(std::make_exception_ptr(EBrowserError(std::string("页面脚本失败：") + error->message)));
             return;
@@ -362,7 +371,7 @@ void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* can
     auto& state = *view_->state;
     if (state.pendingCalls++ == 0) state.owingSince = g_get_monotonic_time();
     auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
-                                 std::move(failure)};
+                                 std::move(failure), state.pagesEnded};
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),
                                                    static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
                                                    cancellable, OnCallFinished, call);

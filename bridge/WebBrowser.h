@@ -65,7 +65,9 @@ public:
     // Runs `body` as the body of an async function in the program's own
     // script world, with `arguments` (a{sv}, floating or owned) bound as
     // named parameters; values are never pasted into script text. Exactly
-    // one of the two callbacks runs later on the UI thread.
+    // one of the two callbacks runs later on the UI thread; a call whose
+    // page the program ended itself (Navigate, on a stuck page) fails with
+    // toolkit::EAbort, the silent kind.
     void Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
               Failure failure) const;
 

@@ -7,6 +7,7 @@
 #include "MessageBoxes.h"
 #include "PageCalls.h"
 #include "Program.h"
+#include "SiteOverride.h"
 #include "bridge/MapPage.h"
 
 #include <malloc.h>
@@ -219,6 +220,26 @@ TEST_F(ReliabilityTest, APageThatFailsWithoutEndOpensOneErrorBoxAtATime)
     EvalInPage("citylng.value = '3'; 1");
     ReadOnce();
     EXPECT_EQ(Text(Form1->Edit_citylng), "3");
+}
+
+TEST_F(ReliabilityTest, SearchesOwedByAStuckPageAreDroppedWhenTheMapReplacesIt)
+{
+    const SiteOverride site({"http", "www." + server.HostPort()});
+    server.Page(bridge::kMapPagePath, Page(kControls));
+    server.Page("/stuck", Page(std::string(kControls) + "<script>setTimeout(() => { while (true) {} }, 800);</script>"));
+    Load(server.Url("/stuck"));
+    Pump(std::chrono::milliseconds(1000));
+    toolkit::Application.OnException = nullptr;  // the real boxes
+    MessageBoxWatcher watcher;
+    for (int i = 0; i < 3; ++i) Form1->Button_ChaClick(nullptr);
+    Pump(std::chrono::milliseconds(3500));  // the page now owes its answers too long
+    Form1->Button_LoadMapClick(nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return server.WasRequested(bridge::kMapPagePath); }, std::chrono::seconds(5)))
+        << "the map was not asked for";
+    EXPECT_TRUE(WaitUntil([&] { return EvalInPage("location.pathname") == bridge::kMapPagePath; }));
+    EvalInPage("citylng.value = '4'; 1");
+    EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "4"; }, std::chrono::seconds(5)));
+    for (const auto& box : watcher.Seen()) ADD_FAILURE() << "error box: " << box.text;
 }
 
 // ---- the page process -------------------------------------------------------------
