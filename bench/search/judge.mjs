@@ -128,6 +128,9 @@ const quantile = (xs, q) => {
   return s[Math.min(s.length - 1, Math.floor(q * s.length))];
 };
 const ADDRESS = new Set(['address']);
+// A wrong answer this far off is surely another place (the column "far"); a
+// nearer one may be the reference's fault (a large county's middle, not its seat).
+export const FAR_KM = 300;
 const NOT_ADMIN = new Set(['address', 'must-not-land']);
 
 // Per kind and overall figures, as lines of text.
@@ -139,7 +142,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
   const out = [];
   if (title) out.push(title);
-  const head = ['kind', 'total', 'right', 'near', 'wrong', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
+  const head = ['kind', 'total', 'right', 'near', 'wrong', 'far', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
   const line = (name, rs) => {
     const n = rs.length;
     const c = (v) => rs.filter((r) => r.verdict === v).length;
@@ -150,6 +153,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
       c('right'),
       c('near'),
       c('wrong'),
+      rs.filter((r) => r.verdict === 'wrong' && (r.km == null || r.km > FAR_KM)).length,
       c('guess'),
       c('none'),
       pct(c('right'), n),
@@ -160,7 +164,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
     ];
   };
   const fmt = (cells) =>
-    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 7 ? 8 : 6))).join(' ');
+    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 8 ? 8 : 6))).join(' ');
   out.push(fmt(head));
   for (const k of kinds) out.push(fmt(line(k, rows.filter((r) => r.e.kind === k))));
   out.push(fmt(line('= administrative places', rows.filter((r) => !NOT_ADMIN.has(r.e.kind)))));

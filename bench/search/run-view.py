@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The evaluation table through the map page in a real WebKit view, offline.
 
-    xvfb-run -a /usr/bin/python3 bench/search/run-view.py BUILT_SITE_DIR [--sample N | --full] [--kind K]
+    xvfb-run -a /usr/bin/python3 bench/search/run-view.py BUILT_SITE_DIR [--sample N] [--kind K]
 
 Loads BUILT_SITE_DIR/map.html as the program does (load_alternate_html at the
 program's address, its data files under talvoren://site/assets/, every other
@@ -78,8 +78,7 @@ return await new Promise((resolve) => {
 def parse_args():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("site", help="an output directory of site/build.mjs")
-    p.add_argument("--sample", type=int, default=2500, help="queries, spread over every kind (default 2500)")
-    p.add_argument("--full", action="store_true", help="the whole table")
+    p.add_argument("--sample", type=int, default=0, help="only N queries, spread over every kind (default: the whole table)")
     p.add_argument("--kind", help="only this kind")
     p.add_argument("--wait", type=float, default=3.0, help="seconds to wait for one answer")
     p.add_argument("--out", default=os.path.join(HERE, "out", "answers-view.json"))
@@ -240,7 +239,7 @@ class Runner:
 def main():
     args = parse_args()
     table = load_table()
-    picked = sample(table["entries"], 0 if args.full else args.sample, args.kind)
+    picked = sample(table["entries"], args.sample, args.kind)
     Gtk.init()
     runner = Runner(args, table, picked)
     t0 = time.monotonic()

@@ -262,12 +262,23 @@ export function buildTable() {
   const areas = cd.areas.filter((a) => Number(a.code.slice(4)) < 70 && !DEV_ZONE.test(a.name) && COUNTY_SUFFIX.test(a.name));
   for (const a of areas) countStem(areaStem(a));
 
+  // A point filed under a province but lying among another's places (宝山
+  // under Shanghai at Baoshan, Yunnan) is a slip of the source: of its three
+  // nearest neighbours, one at least must be of its own province.
+  const plausible = (x) => {
+    const [la, ln] = [num(x.latitude), num(x.longitude)];
+    const near = regions.CN.map((s) => [kmBetween([la, ln], s), s[2]])
+      .filter(([d]) => d > 1)
+      .sort((a, b) => a[0] - b[0])
+      .slice(0, 3);
+    return near.some(([, code]) => code === x.stateCode);
+  };
   // The CSC entries of a province whose first word spells `stem`.
   const seatsOf = (provCode, stem, { single }) => {
     const state = provOf.get(provCode);
     const want = py(stem);
     return cnCities.filter(
-      (x) => x.stateCode === state && (single ? fold(x.name) === want && !/\s/.test(x.name) : firstWord(x.name) === want),
+      (x) => x.stateCode === state && (single ? fold(x.name) === want && !/\s/.test(x.name) : firstWord(x.name) === want) && plausible(x),
     );
   };
   // A stem that ends in an ethnic name (延边朝鲜族, 孟村回族): the longest
