@@ -87,6 +87,47 @@ static bool awaits(WebKitWebView* view, const char* uri)
     return state.answerDeadline && same_address(uri, state.fallbackAddress.c_str());
 }
 
+// What makes an answer one the view will not show (it would become a
+// download, or leave the view as it was), or nullptr.
+static const char* unshown_answer(WebKitResponsePolicyDecision* decision)
+{
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    const guint status = webkit_uri_response_get_status_code(response);
+    if (status == SOUP_STATUS_NO_CONTENT || status == SOUP_STATUS_RESET_CONTENT) return "no content";
+    if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return "a type it cannot show";
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    char* disposition = nullptr;
+    const bool attachment = headers &&
+                            soup_message_headers_get_content_disposition(headers, &disposition, nullptr) &&
+                            g_ascii_strcasecmp(disposition, "attachment") == 0;
+    g_free(disposition);
+    return attachment ? "an attachment" : nullptr;
+}
+
+static bool has_fallback_for(WebKitWebView* view, const char* uri)
+{
+    const auto& state = state_of(view);
+    return !state.fallbackHtml.empty() && same_address(uri, state.fallbackAddress.c_str());
+}
+
+// Not from inside a policy decision, which WebKit is still taking.
+static void show_fallback_soon(WebKitWebView* view, const char* address)
+{
+    struct Later {
+        toolkit::GObjectPtr<WebKitWebView> view;
+        std::string address;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* later = static_cast<Later*>(data);
+            show_fallback(later->view.get(), later->address.c_str());
+            return G_SOURCE_REMOVE;
+        },
+        new Later{toolkit::GObjectPtr<WebKitWebView>::Retain(view), address},
+        [](gpointer data) { delete static_cast<Later*>(data); });
+}
+
 static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer)
 {
@@ -107,11 +148,17 @@ static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* deci
         if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
             awaits(view, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
             end_answer_wait(state_of(view));
-        if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
+        const char* why = unshown_answer(response);
+        if (!why) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        // Left so, the view would stay blank: the map address gets the shipped page.
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) && has_fallback_for(view, uri)) {
+            g_debug("%s answered with %s, which the view does not show: the shipped page is shown in its place", uri,
+                    why);
+            show_fallback_soon(view, uri);
         }
-        return FALSE;
+        return TRUE;
     }
     default: return FALSE;
     }
@@ -182,8 +229,7 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* faili
     // A cancelled load or one a policy stopped is no failure to hide; an
     // HTTP error page is a load that worked.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        error->domain == WEBKIT_POLICY_ERROR || state.fallbackHtml.empty() ||
-        !same_address(failing_uri, state.fallbackAddress.c_str()))
+        error->domain == WEBKIT_POLICY_ERROR || !has_fallback_for(view, failing_uri))
         return FALSE;
     g_debug("%s cannot be loaded (%s): the shipped page is shown in its place", failing_uri, error->message);
     show_fallback(view, failing_uri);

@@ -242,6 +242,35 @@ TEST_F(ReliabilityTest, SearchesOwedByAStuckPageAreDroppedWhenTheMapReplacesIt)
     for (const auto& box : watcher.Seen()) ADD_FAILURE() << "error box: " << box.text;
 }
 
+TEST_F(ReliabilityTest, AMapAddressThatAnswersWhatTheViewCannotShowGetsTheShippedPage)
+{
+    const SiteOverride site({"http", "www." + server.HostPort()});
+    const std::string path = bridge::kMapPagePath;
+    const struct {
+        const char* name;
+        std::function<void()> serve;
+    } answers[] = {
+        {"an attachment", [&] {
+             server.Page(path, Page(kControls));
+             server.Header(path, "Content-Disposition", "attachment; filename=map.html");
+         }},
+        {"bytes", [&] { server.Page(path, std::string(2048, 'z'), "application/octet-stream"); }},
+        {"a type nobody knows", [&] { server.Page(path, "zzz", "application/x-unknown-to-all"); }},
+        {"no content", [&] { server.Status(path, 204); }},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.name);
+        Load(server.Url("/map"));
+        answer.serve();
+        Form1->Button_LoadMapClick(nullptr);
+        // The shipped page, at the map address.
+        EXPECT_TRUE(WaitUntil([&] { return EvalInPage("String(!!document.getElementById('crs'))") == "true"; },
+                              std::chrono::seconds(8)));
+        EXPECT_EQ(EvalInPage("location.pathname"), path);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- the page process -------------------------------------------------------------
 
 // Web content processes started for this test program (they run in

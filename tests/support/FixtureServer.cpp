@@ -40,6 +40,11 @@ void FixtureServer::Status(const std::string& path, unsigned status)
     routes_[path] = {status, "<!doctype html><title>status</title><p>status page</p>", "text/html; charset=utf-8"};
 }
 
+void FixtureServer::Header(const std::string& path, std::string name, std::string value)
+{
+    routes_[path].headers.emplace_back(std::move(name), std::move(value));
+}
+
 void FixtureServer::Hold(const std::string& path)
 {
     routes_[path] = {200, "", "text/plain", true, {}};
@@ -82,6 +87,8 @@ void FixtureServer::Handle(SoupServer*, SoupServerMessage* message, const char* 
         return;
     }
     soup_server_message_set_status(message, route->second.status, nullptr);
+    for (const auto& [name, value] : route->second.headers)
+        soup_message_headers_append(soup_server_message_get_response_headers(message), name.c_str(), value.c_str());
     soup_server_message_set_response(message, route->second.contentType.c_str(), SOUP_MEMORY_COPY,
                                      route->second.body.data(), route->second.body.size());
 }

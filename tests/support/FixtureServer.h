@@ -22,6 +22,8 @@ public:
     void Page(const std::string& path, std::string body, std::string contentType = "text/html; charset=utf-8");
     // Answers `path` with an HTTP status and a small page.
     void Status(const std::string& path, unsigned status);
+    // Adds a header to the answer of `path` (served already).
+    void Header(const std::string& path, std::string name, std::string value);
     // Requests for `path` wait, unanswered, until Release(path) answers
     // them with an empty page: a page that asks synchronously is held still.
     void Hold(const std::string& path);
@@ -40,7 +42,8 @@ private:
         std::string body;
         std::string contentType;
         bool held = false;
-        std::vector<SoupServerMessage*> waiting;  // held requests, owned
+        std::vector<SoupServerMessage*> waiting = {};  // held requests, owned
+        std::vector<std::pair<std::string, std::string>> headers = {};
     };
     SoupServer* server_;
     unsigned port_ = 0;
