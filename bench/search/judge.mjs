@@ -191,9 +191,49 @@ export function describe(r) {
   return `${r.e.q} -> ${at}${off}${inn}`;
 }
 
-// node judge.mjs ANSWERS.json [TITLE]: the figures of answers made elsewhere.
+// The table and the judge against themselves: an answer at each entry's own
+// reference (a point, an outline's vertex, one of the division's cities) must
+// be right, and one at the antipode of it must not be. Prints the misfits.
+export function selfCheck(table) {
+  const at = (e) => {
+    const x = e.expect;
+    if (x.points) return x.points[0];
+    if (x.region) return table.regions[x.region].find((s) => s[2] === x.code);
+    if (x.country) {
+      const p = outline(x.country[0])?.[0]?.rings[0][0];
+      return p && [p[1], p[0]];
+    }
+    return null;
+  };
+  const misfits = [];
+  let checked = 0;
+  for (const e of table.entries) {
+    const p = at(e);
+    if (!p) continue;
+    checked++;
+    const here = judge(table, e, { found: true, lat: p[0], lng: p[1] }).verdict;
+    const away = judge(table, e, { found: true, lat: -p[0], lng: p[1] > 0 ? p[1] - 180 : p[1] + 180 }).verdict;
+    if (here !== 'right' || away === 'right') misfits.push(`${e.kind} ${e.q}: at its reference ${here}, at its antipode ${away}`);
+    // A division's answer at a city of another division of the country.
+    const other = e.expect.region && table.regions[e.expect.region].find((s) => s[2] !== e.expect.code);
+    if (other && judge(table, e, { found: true, lat: other[0], lng: other[1] }).verdict === 'right')
+      misfits.push(`${e.kind} ${e.q}: right at a city of ${other[2]}`);
+  }
+  const none = table.entries.filter((e) => e.expect.none);
+  for (const e of none) if (judge(table, e, { found: true, lat: 0, lng: 0 }).verdict !== 'wrong') misfits.push(`${e.kind} ${e.q}: applied, not wrong`);
+  return { checked: checked + none.length, misfits };
+}
+
+// node judge.mjs ANSWERS.json [TITLE]: the figures of answers made elsewhere;
+// node judge.mjs --self-check: the table against itself.
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const answers = JSON.parse(readFileSync(process.argv[2], 'utf8'));
   const table = loadTable();
+  if (process.argv[2] === '--self-check') {
+    const { checked, misfits } = selfCheck(table);
+    for (const m of misfits.slice(0, 30)) console.log(m);
+    console.log(`${checked - misfits.length} passed, ${misfits.length} failed`);
+    process.exit(misfits.length ? 1 : 0);
+  }
+  const answers = JSON.parse(readFileSync(process.argv[2], 'utf8'));
   console.log(report(table, answers.answers ?? answers, { title: process.argv[3] ?? answers.title ?? '' }).text);
 }
