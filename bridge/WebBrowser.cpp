@@ -251,10 +251,18 @@ static const char* termination_reason(WebKitWebProcessTerminationReason reason)
     return "for no reason given";
 }
 
+// What the view shows once its page has died, as browsers show a crashed tab.
+constexpr const char* kStoppedPage =
+    "<!doctype html><html lang=zh-CN><meta charset=utf-8><title>地图已停止</title>"
+    "<body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+    "font:15px sans-serif;color:#444;background:#f4f4f4'><p>地图已停止，请按“打开地图”重新加载</p></body></html>";
+
 static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
     ++state_of(view).generation;
+    // Ended by the program itself, a new page is on its way.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_load_html(view, kStoppedPage, nullptr);
 }
 
 // The program keeps nothing on disk: a view given no session, or one that

@@ -311,8 +311,13 @@ TEST_F(ReliabilityTest, AKilledPageProcessIsSurvivedAndTheMapLoadsAgain)
     const auto processes = WebProcesses();
     ASSERT_FALSE(processes.empty());
     for (pid_t pid : processes) kill(pid, SIGKILL);
-    ASSERT_TRUE(WaitUntil([] { return WebProcesses().empty(); }));
-    Pump(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto now = WebProcesses();
+        return std::none_of(processes.begin(), processes.end(),
+                            [&](pid_t old) { return std::find(now.begin(), now.end(), old) != now.end(); });
+    }));
+    // The view says the map has stopped; the boxes keep what they had.
+    EXPECT_TRUE(WaitUntil([&] { return EvalInPage("document.body ? document.body.innerText : ''").find("地图已停止") == 0; }));
     for (int i = 0; i < 3; ++i) ReadOnce();
     EXPECT_EQ(Text(Form1->Edit_citylng), "1");
     EXPECT_TRUE(errors.empty());
