@@ -2,11 +2,20 @@
 // query reads only the shard of its leading characters (and, for a compound
 // name like 杭州市西湖区, the shard of the part after the higher division).
 //
-// Ranking: a name matched whole (or with a Chinese division suffix added or
-// removed: 湖南 = 湖南省) comes first; among those the more populous place,
-// except that a city named like the division around it (北京, Moscow, New
-// York) wins over that division. Names that only begin with the query are a
-// separate, last step (prefix()).
+// Every match says how it was found, and only a sure one is applied:
+//   exact   the name as typed is one of the place's names;
+//   stem    a Chinese division by its name without suffix (湖南 = 湖南省);
+//   swap    a Chinese division of the same kind with another suffix of
+//           that kind (广西省 = 广西壮族自治区, 恩施州);
+//   loose   anything else: a suffix dropped onto another kind of place or
+//           onto a place abroad (盐湖区 is not Salt Lake City), a name of one
+//           character, a name that only begins with the query (prefix()).
+// A Chinese name finds China's own divisions first (province, then
+// prefecture, then county), then China's other places, then places abroad
+// (松原 is 松原市, not Matsubara); a query carrying a division suffix (市, 区,
+// 县, 旗, 盟, 州, 自治…) is sure only of a division of that kind. Other
+// scripts find a country first, then a capital, then the more populous place,
+// a division giving way to its own city of the same name (Moscow, New York).
 
 export const SHARDS = 256;
 export const KINDS = ['country', 'division', 'city', 'district'];
@@ -22,12 +31,30 @@ export async function parseShard(bytes) {
 const ZOOM = { country: 5, division: 7, city: 10, district: 12 };
 
 const HAN = /\p{Script=Han}/u;
+const ONLY_HAN = /^[\p{Script=Han}]+$/u;
 // Longest first part of a compound name tried (克孜勒苏柯尔克孜自治州 is 11).
 const MAX_HEAD = 16;
+// Deepest nesting of a compound name: province, prefecture, county.
+const MAX_DEPTH = 3;
+// Candidates listed.
+export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
 // (those of divisions only) added to it.
-const ZH_SUFFIXES = ['特别行政区', '自治区', '自治州', '自治县', '新区', '地区', '省', '市', '区', '县', '镇', '乡'];
+const ZH_SUFFIXES = ['特别行政区', '自治区', '自治州', '自治县', '自治旗', '新区', '地区', '省', '市', '区', '县', '旗', '盟', '州', '镇', '乡'];
 const ZH_DIVISIONS = ZH_SUFFIXES.filter((s) => s !== '镇' && s !== '乡');
+// The kinds of Chinese division a suffix names: a query ending in one finds
+// only divisions whose own suffix is of the same kind.
+const SUFFIX_KIND = {
+  特别行政区: 'province', 自治区: 'province', 省: 'province',
+  市: 'city',
+  自治州: 'prefecture', 州: 'prefecture', 盟: 'prefecture', 地区: 'prefecture',
+  新区: 'district', 区: 'district',
+  自治县: 'county', 县: 'county',
+  自治旗: 'banner', 旗: 'banner',
+};
+// A suffix after at least two characters (沧州 and 西市 carry none).
+const suffixOf = (name) => ZH_DIVISIONS.find((s) => name.length >= s.length + 2 && name.endsWith(s)) ?? null;
+const kindOfSuffix = (name) => SUFFIX_KIND[suffixOf(name)] ?? null;
 
 export function normalise(s) {
   return String(s ?? '')
@@ -60,8 +87,22 @@ export function nameVariants(query) {
   return [...new Set([q, base, ...ZH_DIVISIONS.map((s) => base + s)])];
 }
 
+const CHINA = new Set(['CN', 'HK', 'MO', 'TW']);
+const isChinese = (p) => CHINA.has(p.key) || CHINA.has(p.in[0]) || p.level > 0;
+
+// What a candidate is, in the list's words.
+export function kindText(p) {
+  if (p.level === 1) return '省级行政区';
+  if (p.level === 2) return '地级行政区';
+  if (p.level === 3) return '县级行政区';
+  if (p.kind === 'country') return '国家/地区';
+  if (p.kind === 'division') return '一级行政区';
+  if (p.kind === 'district') return '区县';
+  return p.capital ? '首都' : '城镇';
+}
+
 function toPlace(row, matched) {
-  const [lat, lng, kind, score, label, ctx, key, within, zoom] = row;
+  const [lat, lng, kind, score, label, ctx, key, within, zoom = 0, flags = 0, full = '', up = ''] = row;
   const k = KINDS[kind];
   return {
     lat,
@@ -72,24 +113,62 @@ function toPlace(row, matched) {
     in: within,
     name: label,
     matched,
-    label: HAN.test(matched) ? matched : label,
+    label: HAN.test(matched) && !full ? matched : label,
     ctx,
-    zoom: zoom ?? ZOOM[k],
+    zoom: zoom || ZOOM[k],
+    capital: (flags & 1) === 1,
+    level: (flags >> 1) & 3,
+    full,
+    up,
   };
 }
 
-const better = (a, b) => b.score - a.score;
+// How sure a match is, higher first: 0 loose, 1 a place abroad (a country
+// 1.6, a capital 1.3), 2 China's other places, 3 a Chinese division (Chinese
+// names); 1 other, 2 a capital, 3 a country (other scripts).
+function classify(p, q, via) {
+  const han = ONLY_HAN.test(q);
+  const qKind = han ? kindOfSuffix(q) : null;
+  if (via === 'base') {
+    // Reached by removing the query's suffix: only a division of that kind.
+    if (p.level && qKind && kindOfSuffix(normalise(p.full)) === qKind) return { match: 'swap', tier: 3 };
+    return { match: 'loose', tier: 0 };
+  }
+  if (!han) {
+    if (p.kind === 'country') return { match: 'exact', tier: 3 };
+    if (p.capital) return { match: 'exact', tier: 2 };
+    return { match: 'exact', tier: 1 };
+  }
+  if ([...q].length < 2) return { match: 'loose', tier: 0 };
+  const full = normalise(p.full);
+  if (p.level) {
+    const match = full === q || !full.startsWith(q) ? 'exact' : 'stem';
+    if (qKind && match === 'exact' && full === q) return { match, tier: 3 };
+    if (qKind && kindOfSuffix(full) !== qKind) return { match: 'loose', tier: 0 };
+    return { match, tier: 3 };
+  }
+  if (isChinese(p)) return { match: 'exact', tier: 2 };
+  // Abroad too a country comes first, then a capital (格林纳达 is Grenada).
+  return { match: 'exact', tier: p.kind === 'country' ? 1.6 : p.capital ? 1.3 : 1 };
+}
 
-// The best of places that all carry the query's name.
-function best(cands) {
-  if (!cands.length) return null;
-  const towns = cands.filter((c) => c.kind === 'city' || c.kind === 'district');
-  // A division whose own city carries the same name gives way to the city
-  // (inside it, or at its point: Paris the département and the city).
+// Orders candidates, best first: tier, then (Chinese divisions) the higher
+// level, a name matched whole over a stem; then population.
+function order(a, b) {
+  return (
+    b.tier - a.tier ||
+    (a.tier === 3 && a.level && b.level ? a.level - b.level : 0) ||
+    (a.match === 'exact' ? 0 : 1) - (b.match === 'exact' ? 0 : 1) ||
+    b.score - a.score
+  );
+}
+
+// A division whose own city carries the same name gives way to the city
+// (inside it, or at its point: Paris the département and the city).
+function givesWay(cands) {
+  const towns = cands.filter((c) => (c.kind === 'city' || c.kind === 'district') && c.tier > 0);
   const near = (c, t) => Math.abs(c.lat - t.lat) < 0.2 && Math.abs(c.lng - t.lng) < 0.2;
-  const gives = (c) => c.kind === 'division' && towns.some((t) => t.in.includes(c.key) || near(c, t));
-  const kept = cands.filter((c) => !gives(c));
-  return kept.sort(better)[0];
+  return (c) => c.kind === 'division' && !c.level && towns.some((t) => t.in.includes(c.key) || near(c, t));
 }
 
 // load(i) resolves to the parsed shard i (in the page: its asset through parseShard).
@@ -105,39 +184,67 @@ export function createGazetteer(load) {
     return shards.get(i);
   };
 
-  // Every place one of whose names is a variant of q, best first.
-  async function candidates(q) {
-    const variants = nameVariants(q);
-    if (!variants.length) return [];
-    const s = await shard(variants[0]);
+  // Every place carrying the name q (or, for a Chinese name with a division
+  // suffix, its base), inside `within` when given, classified, best first.
+  async function match(q, within) {
+    if (!q) return [];
+    const s = await shard(q);
     const seen = new Map();
-    for (const v of variants)
-      for (const at of s.names[v] ?? []) {
-        const p = toPlace(s.places[at], v);
-        if (!seen.has(p.key)) seen.set(p.key, p);
+    const take = (name, via) => {
+      for (const at of s.names[name] ?? []) {
+        const p = toPlace(s.places[at], name);
+        if (within && !p.in.includes(within)) continue;
+        if (seen.has(p.key)) continue;
+        Object.assign(p, classify(p, q, via));
+        seen.set(p.key, p);
       }
-    return [...seen.values()].sort(better);
+    };
+    take(q, 'name');
+    const suffix = ONLY_HAN.test(q) ? suffixOf(q) : null;
+    if (suffix && [...q].length - suffix.length >= 2) take(q.slice(0, -suffix.length), 'base');
+    const all = [...seen.values()];
+    const gives = givesWay(all);
+    for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, 0.5);
+    return all.sort(order);
   }
 
-  // A whole-name match, inside `within` (a place key) when given; else a
-  // compound name: a higher division or city, then a place inside it.
-  async function resolve(q, within) {
-    const all = await candidates(q);
-    const hit = best(within ? all.filter((c) => c.in.includes(within)) : all);
-    if (hit) return hit;
+  const answer = (list, extra = {}) => {
+    const best = list[0] ?? null;
+    return { best, sure: !!best && best.tier >= 1, candidates: list.slice(0, MAX_CANDIDATES), approx: false, ...extra };
+  };
+
+  // A place named whole, else a compound name: a higher division or city,
+  // then a place inside it; else, for a text that begins with divisions (an
+  // address), the deepest of them, approximate.
+  async function resolve(q, within, depth) {
+    const whole = await match(q, within);
+    // A Chinese division named whole is final; another place named whole
+    // gives way to a division and a place inside it (张家口市宣化区).
+    if (whole[0]?.tier >= 3 || (whole[0]?.tier >= 1 && !ONLY_HAN.test(q))) return answer(whole);
+    let deepest = null;
     const chars = [...q];
-    // The longest first part first: 北京市 before 北京 (fewer shards read).
-    // No higher division's name is longer than MAX_HEAD characters, so the
-    // work is bounded whatever the length of the text.
-    for (let i = Math.min(chars.length - 2, MAX_HEAD); i >= 2; i--) {
-      const head = chars.slice(0, i).join('');
-      const heads = (await candidates(head)).filter((h) => h.kind !== 'district' && (!within || h.in.includes(within)));
-      for (const h of heads) {
-        const t = await resolve(chars.slice(i).join('').trim(), h.key);
-        if (t) return t;
+    if (depth < MAX_DEPTH && ONLY_HAN.test(chars.slice(0, 2).join(''))) {
+      // The longest first part first: 北京市 before 北京 (fewer shards read).
+      // No higher division's name is longer than MAX_HEAD characters, so the
+      // work is bounded whatever the length of the text.
+      for (let i = Math.min(chars.length - 1, MAX_HEAD); i >= 2; i--) {
+        const head = chars.slice(0, i).join('');
+        const found = (await match(head, within)).filter((h) => h.tier >= 2 && isChinese(h));
+        // An address goes on after its divisions: the deepest named whole.
+        const named = found.find((h) => h.match === 'exact' && normalise(h.full) === head);
+        for (const h of found.filter((x) => x.level !== 3 && x.kind !== 'district').slice(0, 3)) {
+          const inner = await resolve(chars.slice(i).join('').trim(), h.key, depth + 1);
+          if (inner.sure && !(inner.approx && whole[0]?.tier >= 1)) return inner;
+        }
+        if (named) {
+          deepest = named;
+          break;
+        }
       }
     }
-    return null;
+    if (whole[0]?.tier >= 1) return answer(whole);
+    if (deepest) return { ...answer([deepest]), approx: true };
+    return answer(whole, { sure: false });
   }
 
   return {
@@ -146,24 +253,36 @@ export function createGazetteer(load) {
       const q = normalise(query);
       if ([...q].length >= keyLength(q)) shard(q).catch(() => {});
     },
-    // Best whole-name (or compound) match, or null.
-    exact(query) {
+    // { best, sure, approx, candidates }: the best match and how sure it is,
+    // the candidates best first; approx when only the start of the text (an
+    // address's divisions) was found.
+    lookup(query) {
       const q = normalise(query);
-      return q ? resolve(q, null) : Promise.resolve(null);
+      return q ? resolve(q, null, 0) : Promise.resolve(answer([]));
     },
-    // Best place with a name that begins with the query, or null.
-    async prefix(query) {
+    // Best sure whole-name (or compound) match, or null.
+    async exact(query) {
+      const a = await this.lookup(query);
+      return a.sure && !a.approx ? a.best : null;
+    },
+    // Places with a name that begins with the query, most populous first
+    // (loose matches, never sure).
+    async prefixes(query) {
       const q = normalise(query);
-      if ([...q].length < keyLength(q)) return null;
+      if ([...q].length < keyLength(q)) return [];
       const s = await shard(q);
       const stems = nameVariants(q).filter((v) => v.length <= q.length);
-      let top = null;
+      const seen = new Map();
       for (const [name, list] of Object.entries(s.names)) {
         if (!stems.some((v) => name.startsWith(v))) continue;
         const p = toPlace(s.places[list[0]], name);
-        if (!top || p.score > top.score) top = p;
+        if (!seen.has(p.key)) seen.set(p.key, Object.assign(p, { match: 'prefix', tier: 0 }));
       }
-      return top;
+      return [...seen.values()].sort((a, b) => b.score - a.score).slice(0, MAX_CANDIDATES);
+    },
+    // The best of them, or null.
+    async prefix(query) {
+      return (await this.prefixes(query))[0] ?? null;
     },
   };
 }

@@ -1,22 +1,43 @@
 // What the "查询" button does with the text of the place-name box:
 //   1. coordinates (coordinput.js), in the selected system;
-//   2. a place named whole in the offline gazetteer (also compound names);
-//   3. Nominatim, when online (a failure of step 2 still gets here);
-//   4. the best offline name that only begins with the query.
-// Resolves to { result, source, message }: result { lat, lng, name, ... } in
-// WGS-84 or null; source 'coordinates' | 'gazetteer' | 'nominatim'; message
-// the text to flash when there is something to say ('' otherwise).
+//   2. the offline gazetteer (placeindex.js): a sure match is applied at
+//      once; an address found only up to a division, or a division shown at
+//      the one above it, is applied and said to be approximate;
+//   3. Nominatim, when online, for anything not surely found offline (its
+//      answer wins over an approximate one);
+//   4. else the loose offline matches (a suffix dropped, a namesake abroad,
+//      a name that only begins with the query) are listed, never applied.
+// Resolves to { result, source, message, candidates, note }: result
+// { lat, lng, name, ... } in WGS-84 or null; source 'coordinates' |
+// 'gazetteer' | 'nominatim'; message the text to flash ('' when none);
+// candidates the places to list, best first (the applied one first); note
+// the words above the list.
 import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { TimeoutError } from './nominatim.js';
 
 // Longer than any place name: answered at once, never searched.
 export const MAX_QUERY = 200;
+export const MAX_LIST = 10;
 
 export const MESSAGES = {
   notFound: '未找到',
   tooLong: `未找到：地名过长（超过 ${MAX_QUERY} 个字）`,
   badCoordinates: '未找到：坐标无效或超出范围',
   timeout: '联网搜索超时（10 秒未应答）',
+  guess: '未找到确切的地名，候选为猜测',
+  guessNote: '未找到确切的地名。以下是名称相近的地方（仅为猜测，点击选用）：',
+  sameName: '同名地点：',
+  online: '联网搜索结果：',
+};
+
+export const approxNote = (place) => `大致位置：只找到地址中的“${place.full || place.label}”，已显示该处`;
+export const upNote = (place) => `离线数据没有${place.full || place.label}的位置，已显示${place.up}`;
+
+const key = (p) => p.key ?? `${p.lat},${p.lng},${p.name}`;
+const merge = (...lists) => {
+  const seen = new Map();
+  for (const p of lists.flat()) if (p && !seen.has(key(p))) seen.set(key(p), p);
+  return [...seen.values()].slice(0, MAX_LIST);
 };
 
 export function createSearch({ gazetteer, geocode, online = () => true, convert }) {
@@ -26,37 +47,49 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
       .replace(/\p{Cf}+/gu, '')
       .replace(/\s+/g, ' ')
       .trim();
-    if ([...query].length > MAX_QUERY) return { result: null, source: 'gazetteer', message: MESSAGES.tooLong };
+    const none = { candidates: [], note: '' };
+    if ([...query].length > MAX_QUERY) return { result: null, source: 'gazetteer', message: MESSAGES.tooLong, ...none };
     const typed = parseCoordinates(query);
-    if (typed?.error) return { result: null, source: 'coordinates', message: MESSAGES.badCoordinates };
+    if (typed?.error) return { result: null, source: 'coordinates', message: MESSAGES.badCoordinates, ...none };
     if (typed) {
       const [lng, lat] = typedToWgs84(typed.lng, typed.lat, system, convert);
-      return { result: { lng, lat, name: '', kind: 'point', zoom: 0 }, source: 'coordinates', message: '' };
+      return { result: { lng, lat, name: '', kind: 'point', zoom: 0 }, source: 'coordinates', message: '', ...none };
     }
-    let indexOk = true;
+
+    let offline = null;
     try {
-      const hit = await gazetteer.exact(query);
-      if (hit) return { result: hit, source: 'gazetteer', message: '' };
+      offline = await gazetteer.lookup(query);
     } catch {
-      indexOk = false;
+      // The offline data could not be read: Nominatim may still answer.
     }
+    const hit = offline?.sure ? offline.best : null;
+    const partial = hit && (offline.approx || hit.up);
+    const note = !hit ? '' : offline.approx ? approxNote(hit) : hit.up ? upNote(hit) : '';
+    if (hit && !partial)
+      return { result: hit, source: 'gazetteer', message: '', candidates: offline.candidates, note: offline.candidates.length > 1 ? MESSAGES.sameName : '' };
+
     let message = MESSAGES.notFound;
     if (online()) {
       try {
-        const [hit] = await geocode(query);
-        if (hit) return { result: hit, source: 'nominatim', message: '' };
+        const list = await geocode(query);
+        if (list.length) return { result: list[0], source: 'nominatim', message: '', candidates: merge(list, hit), note: MESSAGES.online };
       } catch (e) {
         if (e instanceof TimeoutError) message = MESSAGES.timeout;
       }
     }
-    if (indexOk) {
+    const late = message === MESSAGES.timeout ? message : '';
+    if (hit) return { result: hit, source: 'gazetteer', message: late || note, candidates: offline.candidates, note };
+
+    let guesses = offline?.candidates ?? [];
+    if (offline && !guesses.length) {
       try {
-        const hit = await gazetteer.prefix(query);
-        if (hit) return { result: hit, source: 'gazetteer', message: message === MESSAGES.timeout ? message : '' };
+        guesses = await gazetteer.prefixes(query);
       } catch {
         // Reported as not found below.
       }
     }
-    return { result: null, source: online() ? 'nominatim' : 'gazetteer', message };
+    const source = online() ? 'nominatim' : 'gazetteer';
+    if (guesses.length) return { result: null, source, message: late || MESSAGES.guess, candidates: guesses.slice(0, MAX_LIST), note: MESSAGES.guessNote };
+    return { result: null, source, message, ...none };
   };
 }

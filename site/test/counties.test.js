@@ -1,14 +1,18 @@
 // Where China's counties are put, against a small gazetteer of our own.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { chinaCounties } from '../tools/counties.mjs';
+import { chinaCounties, chinaPrefectures } from '../tools/counties.mjs';
 
 const ADMIN1 = { 北京市: '22', 浙江省: '02', 江西省: '03' };
-const row = (han, lng, lat, admin1, admin2, featureCode = 'PPLA4') => ({
-  country: 'CN', han, lng, lat, admin1, admin2, featureCode, population: 0,
+const row = (han, lng, lat, admin1, admin2, featureCode = 'PPLA4', latin = []) => ({
+  country: 'CN', han, ascii: latin[0] ?? '', alternates: [...han, ...latin.slice(1)], lng, lat, admin1, admin2, featureCode, population: 0,
 });
+// The counties given a point (the others come with none, for the page to
+// show at their prefecture).
 const locate = (gazetteer) => {
-  const found = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer }).map((c) => [c.name, c]));
+  const all = chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer });
+  const found = new Map(all.filter((c) => c.how).map((c) => [c.name, c]));
+  assert.ok(all.every((c) => c.how || (c.lng === null && c.lat === null)));
   return (name) => found.get(name);
 };
 
@@ -50,4 +54,35 @@ test('a name filed under another city, or one without a city, does not place a c
   ]);
   assert.equal(at('西湖区'), undefined);
   assert.equal(at('正定县'), undefined, 'a province the map does not know is skipped');
+});
+
+test('a county is found by the pinyin of its name inside its own prefecture', () => {
+  const at = locate([
+    // 上城区 spelt as GeoNames spells it, with its suffix.
+    row([], 120.17, 30.24, '02', '3301', 'PPLA3', ['Shangcheng', 'Shangcheng Qu']),
+    // 青山湖区 of 南昌: a town of that spelling in another prefecture says nothing.
+    row([], 116.0, 28.7, '03', '3602', 'PPLA4', ['Qingshanhu']),
+    // 南昌县: two places of one spelling in its prefecture: ambiguous.
+    row([], 115.9, 28.5, '03', '3601', 'PPLA4', ['Nanchang Xian']),
+    row([], 115.8, 28.4, '03', '3601', 'PPLA4', ['Nanchang Xian']),
+  ]);
+  assert.deepEqual([at('上城区')?.lng, at('上城区')?.how], [120.17, 'pinyin']);
+  assert.equal(at('青山湖区'), undefined);
+  assert.equal(at('南昌县'), undefined);
+});
+
+test("a prefecture is at the capital GeoNames files under its code, else amid its counties", () => {
+  const gazetteer = [
+    row(['杭州'], 120.16, 30.29, '02', '3301', 'PPLA'),
+    row(['宁波'], 121.55, 29.87, '02', '3302', 'PPL'), // not a seat
+    row([], 115.9, 28.6, '03', '3601', 'PPLA2'), // under 江西, not 浙江
+    row(['镇海区'], 121.7, 29.95, '02', '3302', 'PPLA3'),
+  ];
+  const counties = chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer });
+  const pre = new Map(chinaPrefectures((name) => ADMIN1[name] ?? null, counties, { gazetteer }).map((p) => [p.name, p]));
+  assert.deepEqual([pre.get('杭州市').lng, pre.get('杭州市').how], [120.16, 'seat']);
+  assert.deepEqual([pre.get('宁波市').lng, pre.get('宁波市').how], [121.7, 'counties']);
+  assert.deepEqual([pre.get('南昌市').lng, pre.get('南昌市').how], [115.9, 'seat']);
+  assert.deepEqual([pre.get('温州市').lng, pre.get('温州市').how], [null, null]);
+  assert.ok(![...pre.keys()].some((n) => n.includes('直辖')), 'groupings are not places');
 });

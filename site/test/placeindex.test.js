@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import countries from 'i18n-iso-countries';
 import { createGazetteer, nameVariants, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems } from '../tools/places.mjs';
+import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
 
@@ -19,22 +20,23 @@ function open(shards) {
 
 // ---- ranking rules, on a few made-up places ---------------------------------
 
-const place = (key, kind, names, lng, lat, score, within = []) => ({ key, kind, names, lng, lat, score, label: names[0], ctx: '', in: within });
+const place = (key, kind, names, lng, lat, score, within = [], more = {}) => ({ key, kind, names, lng, lat, score, label: names[0], ctx: '', in: within, ...more });
 const small = open(
   searchShards([
     place('XX', 'country', ['Parisland'], 10, 10, 9e7),
     place('g1', 'city', ['Parisville'], 20, 10, 5e6, ['XX']),
     place('g2', 'city', ['Paris', '巴黎'], 2.35, 48.85, 2e6, ['FR', 'FR.11']),
     place('g3', 'city', ['Paris'], -95.55, 33.66, 2e4, ['US', 'US.TX']),
-    place('CN.11', 'division', ['湖南省', 'Hunan'], 113, 28, 6e7, ['CN']),
+    // China's divisions carry their short forms, as tools/places.mjs writes them.
+    place('CN.11', 'division', ['湖南省', 'Hunan', '湖南'], 113, 28, 6e7, ['CN'], { level: 1, full: '湖南省' }),
     place('g4', 'city', ['湖南'], 136.1, 35.0, 0, ['JP', 'JP.35']),
     place('g5', 'city', ['湖南镇'], 119, 27, 9e8, ['CN', 'CN.02']),
     place('US.NY', 'division', ['New York'], -73.8, 42.65, 2e7, ['US']),
     place('g6', 'city', ['New York'], -74, 40.7, 8e6, ['US', 'US.NY']),
     place('g7', 'city', ['杭州市', '杭州'], 120.16, 30.29, 6e6, ['CN', 'CN.02']),
     place('g8', 'city', ['南昌市'], 115.9, 28.7, 2e6, ['CN', 'CN.03']),
-    place('d1', 'district', ['西湖区'], 120.13, 30.26, 3e6, ['CN', 'CN.02', 'g7']),
-    place('d2', 'district', ['西湖区'], 115.88, 28.66, 1e6, ['CN', 'CN.03', 'g8']),
+    place('d1', 'district', ['西湖区', '西湖'], 120.13, 30.26, 3e6, ['CN', 'CN.02', 'g7'], { level: 3, full: '西湖区' }),
+    place('d2', 'district', ['西湖区', '西湖'], 115.88, 28.66, 1e6, ['CN', 'CN.03', 'g8'], { level: 3, full: '西湖区' }),
     place('g9', 'city', ['西湖'], 103.78, 36.07, 0, ['CN', 'CN.15']),
   ]),
 ).g;
@@ -189,4 +191,130 @@ test('a place found by another script is shown by its short simplified Chinese n
   const shown = [];
   for (const q of ['Guangdong', 'Yunnan', 'Xinjiang', 'Kowloon']) shown.push((await world.g.exact(q)).name);
   assert.deepEqual(shown, ['广东', '云南', '新疆', '九龙']);
+});
+
+// ---- no silent guesses, on the shipped data --------------------------------
+
+test('a name is applied only when surely found: suffixes, namesakes abroad, one character', async () => {
+  const key = (k) => (a) => a.sure && a.best.key === k;
+  const country = (cc) => (a) => a.sure && (a.best.key === cc || a.best.in[0] === cc);
+  const guess = (a) => !a.sure;
+  const cases = [
+    // a query carrying a division suffix lands on a Chinese division of that kind
+    ['滨海新区', key('d120116')],
+    ['盐湖区', key('d140802')],
+    ['三河市', key('d131082')],
+    ['福山区', key('d370611')],
+    ['策勒县', key('d653225')],
+    ['武安市', key('d130481')],
+    ['双桥区', key('d130802')],
+    ['青羊区', key('d510105')],
+    ['中山市', key('p4420')],
+    ['广东省中山市', key('p4420')],
+    ['朝阳市', key('p2113')],
+    ['兴安盟', key('p1522')],
+    ['恩施州', key('p4228')], // 恩施土家族苗族自治州, by the suffix of its kind
+    ['广西省', key('CN.16')], // 广西壮族自治区
+    ['巴黎县', guess], // 巴黎 is no county
+    ['伦敦区', guess],
+    ['东京市', guess],
+    // a Chinese name finds China first: the prefecture over a district, a town, a city abroad
+    ['中山', key('p4420')],
+    ['朝阳', key('p2113')],
+    ['松原', key('p2207')],
+    ['延安', key('p6106')],
+    ['福山', key('d370611')],
+    ['湖南', key('CN.11')],
+    // countries and capitals over namesakes
+    ['Georgia', country('GE')],
+    ['格林纳达', country('GD')],
+    ['Dili', country('TL')],
+    ['Bridgetown', country('BB')],
+    ['New Caledonia', country('NC')],
+    ['东京', country('JP')],
+    // one character is never sure
+    ['津', guess],
+    ['川', guess],
+    ['京', guess],
+  ];
+  const wrong = [];
+  for (const [q, ok] of cases) {
+    const a = await world.g.lookup(q);
+    if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('a name several divisions share lists all of them; the namesake abroad comes after', async () => {
+  const keys = async (q) => (await world.g.lookup(q)).candidates.map((c) => c.key);
+  const has = (list, ...want) => want.every((k) => list.includes(k));
+  assert.ok(has(await keys('朝阳区'), 'd110105', 'd220104'));
+  assert.ok(has(await keys('鼓楼区'), 'd320106', 'd320302', 'd350102', 'd410204'));
+  assert.ok(has(await keys('西安区'), 'd220403', 'd231005'));
+  assert.ok(has(await keys('西湖'), 'd330106', 'd360103'));
+  const fukuyama = await keys('福山');
+  assert.ok(fukuyama.indexOf('d370611') === 0 && fukuyama.some((k) => k.startsWith('g')), fukuyama.join(' '));
+});
+
+test('an address lands at its deepest division, approximate', async () => {
+  const cases = [
+    ['北京市海淀区中关村大街27号', 'd110108'],
+    ['广东省深圳市南山区科技园', 'd440305'],
+    ['浙江省杭州市西湖区文三路', 'd330106'],
+    ['四川省成都市武侯区人民南路四段', 'd510107'],
+    ['江苏省南京市某某路1号', 'p3201'],
+  ];
+  for (const [q, k] of cases) {
+    const a = await world.g.lookup(q);
+    assert.ok(a.sure && a.approx && a.best.key === k, `${q} → ${a.best?.key} ${a.best?.label}`);
+  }
+  // A district of another city is no part of this one: the city, approximate.
+  const other = await world.g.lookup('杭州市鼓楼区');
+  assert.deepEqual([other.approx, other.best.key], [true, 'p3301']);
+});
+
+test('every GB/T 2260 division is found by its full name, its 市+区 and 省+市+区 forms, and its own short form', async () => {
+  const { provinces, cities, areas } = divisionData();
+  const province = new Map(provinces.map((p) => [p.province, p.name]));
+  const city = new Map(cities.filter((c) => !c.name.includes('直辖')).map((c) => [c.province + c.city, c.name]));
+  const all = [
+    ...[...city].map(([code, name]) => ({ name, key: `p${code}`, forms: [province.get(code.slice(0, 2)) + name] })),
+    ...areas
+      .filter((a) => a.name !== '市辖区')
+      .map((a) => {
+        const c = city.get(a.province + a.city);
+        const forms = c ? [c + a.name, province.get(a.province) + c + a.name] : [province.get(a.province) + a.name];
+        return { name: a.name, key: `d${a.code}`, forms };
+      }),
+  ];
+  const stems = new Map();
+  for (const d of all) for (const s of gbStems(d.name)) stems.set(s, (stems.get(s) ?? 0) + 1);
+  const missed = [];
+  let asked = 0;
+  for (const d of all) {
+    const unique = gbStems(d.name).filter((s) => stems.get(s) === 1 && !city.has(s));
+    for (const q of [d.name, ...d.forms, ...unique]) {
+      asked++;
+      const a = await world.g.lookup(q);
+      if (!a.sure || a.approx || !a.candidates.some((c) => c.key === d.key)) missed.push(`${q} → ${a.best?.key ?? 'nothing'}`);
+    }
+  }
+  assert.ok(all.length > 3300 && asked > 12000, `${all.length} divisions, ${asked} queries`);
+  assert.deepEqual(missed, []);
+});
+
+test('a long text costs work in proportion to its length, not its square', async () => {
+  let reads = 0;
+  const counted = shards.map((s) => ({ places: s.places, names: new Proxy(s.names, { get: (t, k) => (reads++, t[k]) }) }));
+  const g = createGazetteer(async (i) => counted[i]);
+  const cost = async (q) => {
+    reads = 0;
+    await g.lookup(q);
+    return reads;
+  };
+  for (const unit of ['北京市', '北京市朝阳区', '朝阳', 'ab ']) {
+    const short = await cost(unit.repeat(20));
+    const long = await cost(unit.repeat(400));
+    assert.ok(long <= short * 3 + 50, `${unit}: ${short} lookups for 20, ${long} for 400`);
+  }
 });

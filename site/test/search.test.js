@@ -1,11 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createSearch, MESSAGES, MAX_QUERY } from '../src/search.js';
+import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote } from '../src/search.js';
 import { TimeoutError } from '../src/nominatim.js';
 import { fromWgs84, toWgs84 } from '../src/coords.js';
 
-// A search over stand-ins that record who was asked, in order.
-function harness({ exact = null, prefix = null, nominatim = null, online = true } = {}) {
+// A search over stand-ins that record who was asked, in order. `lookup` is
+// the offline answer ({ best, sure, approx, candidates }), `prefixes` the
+// offline names that begin with the query, `nominatim` Nominatim's first row.
+function harness({ lookup = null, prefixes = [], nominatim = null, online = true } = {}) {
   const asked = [];
   const answer = (who, v) => async (q) => {
     asked.push(who);
@@ -13,7 +15,10 @@ function harness({ exact = null, prefix = null, nominatim = null, online = true 
     return typeof v === 'function' ? v(q) : v;
   };
   const find = createSearch({
-    gazetteer: { exact: answer('exact', exact), prefix: answer('prefix', prefix) },
+    gazetteer: {
+      lookup: answer('lookup', lookup ?? { best: null, sure: false, approx: false, candidates: [] }),
+      prefixes: answer('prefixes', prefixes),
+    },
     geocode: answer('nominatim', nominatim instanceof Error ? nominatim : nominatim ? [nominatim] : []),
     online: () => online,
     convert: { toWgs84, fromWgs84 },
@@ -21,24 +26,39 @@ function harness({ exact = null, prefix = null, nominatim = null, online = true 
   return { find, asked };
 }
 
-const P = (name) => ({ name, lat: 1, lng: 2 });
+const P = (name, extra = {}) => ({ name, key: name, lat: 1, lng: 2, label: name, ...extra });
+const sure = (p, more = []) => ({ best: p, sure: true, approx: false, candidates: [p, ...more] });
+const loose = (p) => ({ best: p, sure: false, approx: false, candidates: [p] });
+const approx = (p) => ({ best: p, sure: true, approx: true, candidates: [p] });
+const street = P('海淀区', { full: '海淀区' });
+const above = P('福田区', { full: '福田区', up: '深圳市' });
 
-test('whole names offline first, Nominatim next, prefixes last', async () => {
+test('a sure offline match is applied; a loose one only listed, after Nominatim is asked', async () => {
   const cases = [
-    // [stand-ins, who is asked, source, found name, message]
-    [{ exact: P('whole') }, ['exact'], 'gazetteer', 'whole', ''],
-    [{ nominatim: P('osm'), prefix: P('prefix') }, ['exact', 'nominatim'], 'nominatim', 'osm', ''],
-    [{ prefix: P('prefix') }, ['exact', 'nominatim', 'prefix'], 'gazetteer', 'prefix', ''],
-    [{ prefix: P('prefix'), online: false }, ['exact', 'prefix'], 'gazetteer', 'prefix', ''],
-    [{ nominatim: new Error('offline'), prefix: P('prefix') }, ['exact', 'nominatim', 'prefix'], 'gazetteer', 'prefix', ''],
-    [{ nominatim: new TimeoutError(), prefix: P('prefix') }, ['exact', 'nominatim', 'prefix'], 'gazetteer', 'prefix', MESSAGES.timeout],
-    [{ nominatim: new TimeoutError() }, ['exact', 'nominatim', 'prefix'], 'nominatim', null, MESSAGES.timeout],
+    // [stand-ins, who is asked, source, applied name, message, listed names]
+    [{ lookup: sure(P('whole'), [P('namesake')]) }, ['lookup'], 'gazetteer', 'whole', '', ['whole', 'namesake']],
+    [{ lookup: loose(P('guess')), nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm']],
+    [{ lookup: loose(P('guess')) }, ['lookup', 'nominatim'], 'nominatim', null, MESSAGES.guess, ['guess']],
+    [{ lookup: loose(P('guess')), online: false }, ['lookup'], 'gazetteer', null, MESSAGES.guess, ['guess']],
+    [{ prefixes: [P('prefix')] }, ['lookup', 'nominatim', 'prefixes'], 'nominatim', null, MESSAGES.guess, ['prefix']],
+    [{ prefixes: [P('prefix')], online: false }, ['lookup', 'prefixes'], 'gazetteer', null, MESSAGES.guess, ['prefix']],
+    [{ nominatim: new Error('offline'), prefixes: [P('prefix')] }, ['lookup', 'nominatim', 'prefixes'], 'nominatim', null, MESSAGES.guess, ['prefix']],
+    [{ nominatim: new TimeoutError(), prefixes: [P('prefix')] }, ['lookup', 'nominatim', 'prefixes'], 'nominatim', null, MESSAGES.timeout, ['prefix']],
+    [{ nominatim: new TimeoutError() }, ['lookup', 'nominatim', 'prefixes'], 'nominatim', null, MESSAGES.timeout, []],
     // The offline data failing to load still asks Nominatim.
-    [{ exact: new Error('asset'), nominatim: P('osm') }, ['exact', 'nominatim'], 'nominatim', 'osm', ''],
-    [{ exact: new Error('asset') }, ['exact', 'nominatim'], 'nominatim', null, MESSAGES.notFound],
-    [{}, ['exact', 'nominatim', 'prefix'], 'nominatim', null, MESSAGES.notFound],
+    [{ lookup: new Error('asset'), nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm']],
+    [{ lookup: new Error('asset') }, ['lookup', 'nominatim'], 'nominatim', null, MESSAGES.notFound, []],
+    [{}, ['lookup', 'nominatim', 'prefixes'], 'nominatim', null, MESSAGES.notFound, []],
+    // An address found only up to a division: Nominatim's answer wins, else the division, said to be approximate.
+    [{ lookup: approx(street), nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm', '海淀区']],
+    [{ lookup: approx(street) }, ['lookup', 'nominatim'], 'gazetteer', '海淀区', approxNote(street), ['海淀区']],
+    [{ lookup: approx(street), online: false }, ['lookup'], 'gazetteer', '海淀区', approxNote(street), ['海淀区']],
+    [{ lookup: approx(street), nominatim: new TimeoutError() }, ['lookup', 'nominatim'], 'gazetteer', '海淀区', MESSAGES.timeout, ['海淀区']],
+    // A division the data has no point for: shown at the one above, and said so.
+    [{ lookup: sure(above), online: false }, ['lookup'], 'gazetteer', '福田区', upNote(above), ['福田区']],
+    [{ lookup: sure(above), nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm', '福田区']],
   ];
-  for (const [stand, who, source, name, message] of cases) {
+  for (const [stand, who, source, name, message, listed] of cases) {
     const { find, asked } = harness(stand);
     const got = await find('somewhere');
     const label = JSON.stringify(Object.keys(stand)) + ' ' + who.join('>');
@@ -46,11 +66,13 @@ test('whole names offline first, Nominatim next, prefixes last', async () => {
     assert.equal(got.source, source, label);
     assert.equal(got.result?.name ?? null, name, label);
     assert.equal(got.message, message, label);
+    assert.deepEqual(got.candidates.map((c) => c.name), listed, label);
   }
+  assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
 });
 
 test('coordinates are taken in the selected system and never searched as names', async () => {
-  const { find, asked } = harness({ exact: P('whole') });
+  const { find, asked } = harness({ lookup: sure(P('whole')) });
   const wgs = await find('116.397128,39.916527', 'WGS84');
   assert.deepEqual([wgs.result.lng, wgs.result.lat], [116.397128, 39.916527]);
   const gcj = await find('116.397128,39.916527', 'GCJ02');
@@ -64,7 +86,7 @@ test('coordinates are taken in the selected system and never searched as names',
 test('a text far longer than any place name is answered at once; invisible marks count for nothing', async () => {
   const seen = [];
   const find = createSearch({
-    gazetteer: { exact: async (q) => (seen.push(q), q === '北京' ? P('北京') : null), prefix: async () => null },
+    gazetteer: { lookup: async (q) => (seen.push(q), q === '北京' ? sure(P('北京')) : { best: null, sure: false, approx: false, candidates: [] }), prefixes: async () => [] },
     geocode: async () => [],
     online: () => false,
     convert: { toWgs84, fromWgs84 },

@@ -1,10 +1,18 @@
 // The search's data, as page assets: the places are split by the first
 // character of their names into SHARDS files, so a search reads one small
 // file (two for a compound name like 杭州市西湖区) instead of the whole set.
-//   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...], zoom?], ...],
+//   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...], zoom, flags, full, up], ...],
 //                     names: { normalisedName: [placeIndex, ...], ... } }
 // Names are normalised by src/placeindex.js's normalise(); placeIndex lists are
-// best first (by score).
+// best first (by score). A row's trailing fields are left out when they are
+// their defaults: zoom 0 (by kind), flags 0 (bit 0 a country's capital, bits
+// 1-2 the GB/T 2260 level), full and up '' (see tools/places.mjs).
+export function placeRow(p) {
+  const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in, p.zoom ?? 0, (p.capital ? 1 : 0) | ((p.level ?? 0) << 1), p.full ?? '', p.up ?? ''];
+  const defaults = [0, 0, '', ''];
+  while (row.length > 8 && row[row.length - 1] === defaults[row.length - 9]) row.pop();
+  return row;
+}
 import { gzipSync, constants } from 'node:zlib';
 import { buildPlaces } from './places.mjs';
 import { normalise, shardOf, shardName, SHARDS, KINDS } from '../src/placeindex.js';
@@ -21,9 +29,7 @@ export function searchShards(places = buildPlaces()) {
       if (at === undefined) {
         at = s.places.length;
         s.index.set(i, at);
-        const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in];
-        if (p.zoom !== undefined) row.push(p.zoom);
-        s.places.push(row);
+        s.places.push(placeRow(p));
       }
       if (!s.names.has(name)) s.names.set(name, []);
       s.names.get(name).push(at);
