@@ -6,6 +6,7 @@ import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } f
 import { createGazetteer, shardName, parseShard } from './placeindex.js';
 import { createGeocoder } from './nominatim.js';
 import { createSearch } from './search.js';
+import { candidateList } from './candidates.js';
 import { WORLD_ASSET, loadAsset, loadJson } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
@@ -210,8 +211,32 @@ function creditNominatim(on) {
   else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
 }
 
-const placeText = (hit) => (hit.ctx && hit.ctx !== hit.label ? `${hit.label}（${hit.ctx}）` : hit.label || hit.name || '');
+// Nominatim's context is its whole address: the list shows it, the readout not.
+const placeText = (hit) => {
+  const name = hit.label || hit.name || '';
+  return hit.key && hit.ctx && hit.ctx !== name ? `${name}（${hit.ctx}）` : name;
+};
 let searchSeq = 0;
+
+// Puts the point on a found place and shows it.
+function goTo(hit, source) {
+  creditNominatim(source === 'nominatim');
+  const at = L.latLng(hit.lat, hit.lng);
+  setPoint(at, source === 'coordinates' ? '' : placeText(hit));
+  // Nominatim's box (checked in nominatim.js), no closer than a street.
+  if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
+  else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
+}
+
+const candidates = candidateList({
+  onPick(place) {
+    clearTimeout(msgTimer);
+    ui.msg.hidden = true;
+    goTo(place, place.key ? 'gazetteer' : 'nominatim');
+    window.dispatchEvent(new CustomEvent('candidate-picked', { detail: { result: place } }));
+  },
+}).addTo(map);
+window.__candidates = () => candidates.places().map((p) => ({ label: p.label || p.name, ctx: p.ctx || '', lat: p.lat, lng: p.lng }));
 
 async function search(raw) {
   const query = String(raw ?? '').trim();
@@ -224,19 +249,17 @@ async function search(raw) {
     answer = { result: null, source: 'gazetteer', message: '未找到' };
   }
   if (seq !== searchSeq) return null; // a newer search took over
-  const { result: hit, source, message } = answer;
+  const { result: hit, source, message, candidates: list = [], note = '' } = answer;
   if (hit) {
     clearTimeout(msgTimer);
     ui.msg.hidden = true;
-    creditNominatim(source === 'nominatim');
-    const at = L.latLng(hit.lat, hit.lng);
-    setPoint(at, source === 'coordinates' ? '' : placeText(hit));
-    // Nominatim's box (checked in nominatim.js), no closer than a street.
-    if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
-    else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
+    goTo(hit, source);
   }
+  // One place surely found says all; several, a guess or an approximate answer get the list.
+  if (list.length > 1 || (list.length && (!hit || note))) candidates.show(note, list, hit ? list.indexOf(hit) : -1);
+  else candidates.clear();
   if (message) flash(message);
-  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit } }));
+  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit, candidates: list.length } }));
   return hit;
 }
 
