@@ -114,9 +114,9 @@ export function judge(table, e, a) {
     if (!a.found) return { verdict: 'right' };
     return a.guess ? { verdict: 'guess', km: null } : { verdict: 'wrong', km: null };
   }
-  if (!a.found) return { verdict: 'none' };
-  const p = place(table, e, a.lat, a.lng);
   const inList = (a.candidates ?? []).some((c) => place(table, e, c.lat, c.lng).ok);
+  if (!a.found) return { verdict: 'none', inList };
+  const p = place(table, e, a.lat, a.lng);
   if (a.guess) return { verdict: 'guess', km: p.km, guessRight: p.ok, inList };
   return { verdict: p.ok ? 'right' : p.near ? 'near' : 'wrong', km: p.km, landedIn: p.landedIn, inList };
 }
@@ -142,7 +142,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
   const out = [];
   if (title) out.push(title);
-  const head = ['kind', 'total', 'right', 'near', 'wrong', 'far', 'guess', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
+  const head = ['kind', 'total', 'right', 'near', 'wrong', 'far', 'guess', 'guess ok', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
   const line = (name, rs) => {
     const n = rs.length;
     const c = (v) => rs.filter((r) => r.verdict === v).length;
@@ -155,6 +155,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
       c('wrong'),
       rs.filter((r) => r.verdict === 'wrong' && (r.km == null || r.km > FAR_KM)).length,
       c('guess'),
+      rs.filter((r) => r.verdict === 'guess' && r.guessRight).length,
       c('none'),
       pct(c('right'), n),
       pct(c('wrong'), n),
@@ -164,15 +165,13 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
     ];
   };
   const fmt = (cells) =>
-    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 8 ? 8 : 6))).join(' ');
+    cells.map((c, j) => (j === 0 ? String(c).padEnd(26) : String(c).padStart(j >= 7 ? 8 : 6))).join(' ');
   out.push(fmt(head));
   for (const k of kinds) out.push(fmt(line(k, rows.filter((r) => r.e.kind === k))));
   out.push(fmt(line('= administrative places', rows.filter((r) => !NOT_ADMIN.has(r.e.kind)))));
   out.push(fmt(line('= addresses', rows.filter((r) => ADDRESS.has(r.e.kind)))));
   out.push(fmt(line('= must not land', rows.filter((r) => r.e.kind === 'must-not-land'))));
   out.push(fmt(line('= all', rows)));
-  const guesses = rows.filter((r) => r.verdict === 'guess' && r.km !== null);
-  if (guesses.length) out.push(`shown as a guess: ${guesses.length}, of which at the right place ${guesses.filter((r) => r.guessRight).length}`);
   out.push('');
   for (const k of kinds) {
     const wrong = rows.filter((r) => r.e.kind === k && r.verdict === 'wrong');

@@ -56,21 +56,24 @@ export function sample(entries, n, kind = null) {
 
 // What the page's answer says, in the judge's terms. A flag of the result or
 // of the answer marks a guess; a candidates list is kept for the "in list" column.
+// An applied answer that comes with words (the page's message: "大致位置：…",
+// "离线数据没有…的位置") is approximate, so a guess too.
 export function readAnswer(answer) {
   const hit = answer?.result ?? null;
-  if (!hit || !Number.isFinite(hit.lat) || !Number.isFinite(hit.lng)) return { found: false };
-  const flags = [hit.loose, hit.approximate, hit.candidate, hit.guess, answer.loose, answer.approximate, answer.guess];
-  const list = answer.candidates ?? hit.candidates ?? [];
+  const list = (Array.isArray(answer?.candidates) ? answer.candidates : hit?.candidates ?? [])
+    .filter((c) => Number.isFinite(c?.lat) && Number.isFinite(c?.lng))
+    .slice(0, 10)
+    .map((c) => ({ lat: c.lat, lng: c.lng, label: c.label ?? c.name ?? '' }));
+  if (!hit || !Number.isFinite(hit.lat) || !Number.isFinite(hit.lng)) return { found: false, candidates: list, said: answer?.message ?? '' };
+  const flags = [hit.loose, hit.approximate, hit.candidate, hit.guess, answer.loose, answer.approximate, answer.guess, answer.message];
   return {
     found: true,
     guess: flags.some(Boolean),
+    said: answer.message ?? '',
     lat: hit.lat,
     lng: hit.lng,
     label: [hit.label ?? hit.name ?? '', hit.ctx && hit.ctx !== hit.label ? `（${hit.ctx}）` : ''].join(''),
-    candidates: list
-      .filter((c) => Number.isFinite(c?.lat) && Number.isFinite(c?.lng))
-      .slice(0, 10)
-      .map((c) => ({ lat: c.lat, lng: c.lng, label: c.label ?? c.name ?? '' })),
+    candidates: list,
   };
 }
 

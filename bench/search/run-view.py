@@ -36,7 +36,10 @@ CLOSED_PROXY = "http://127.0.0.1:9"
 # One query, through the four elements. The search-done event tells a search
 # that found nothing, or one that landed where the last one did, from a
 # search still under way; its detail is read only for the label and for a
-# flag that the answer is a guess (candidate / approximate).
+# flag that the answer is a guess (candidate / approximate). Besides the four
+# elements the page's message (#msg, what a user reads beside the answer) and
+# its candidate list (window.__candidates) are read, to tell an approximate
+# answer and a listed one.
 DRIVE = r"""
 const box = (id) => document.getElementById(id);
 const [name, btn, lng, lat] = ['cityName', 'btn', 'citylng', 'citylat'].map(box);
@@ -50,14 +53,20 @@ return await new Promise((resolve) => {
     clearTimeout(timer);
     clearInterval(poll);
     window.removeEventListener('search-done', onDone);
+    const ms = performance.now() - t0;
     const r = detail?.result ?? null;
     const flag = (o) => !!(o && (o.loose || o.approximate || o.candidate || o.guess));
+    const found = detail ? !!detail.found : how === 'changed';
+    // What the page says beside an applied answer (大致位置：…) marks it approximate.
+    const msg = box('msg');
+    const said = found && msg && !msg.hidden ? msg.textContent.trim() : '';
+    const listed = typeof window.__candidates === 'function' ? window.__candidates()
+      : Array.isArray(detail?.candidates) ? detail.candidates : (r?.candidates ?? []);
     resolve({
-      how, ms: performance.now() - t0, lng: lng.value, lat: lat.value,
-      found: detail ? !!detail.found : how === 'changed',
-      guess: flag(r) || flag(detail),
+      how, ms, lng: lng.value, lat: lat.value, found, said,
+      guess: flag(r) || flag(detail) || !!said,
       label: r ? String(r.label ?? r.name ?? '') + (r.ctx && r.ctx !== r.label ? '（' + r.ctx + '）' : '') : '',
-      candidates: (detail?.candidates ?? r?.candidates ?? []).slice(0, 10)
+      candidates: (Array.isArray(listed) ? listed : []).slice(0, 10)
         .filter((c) => Number.isFinite(c?.lat) && Number.isFinite(c?.lng))
         .map((c) => ({ lat: c.lat, lng: c.lng, label: String(c.label ?? c.name ?? '') })),
     });
@@ -224,9 +233,10 @@ class Runner:
             lng, lat = float(lng), float(lat)
         except (TypeError, ValueError):
             lng = lat = None
+        answer["candidates"] = value.get("candidates", [])
         if value.get("found") and lng is not None:
-            answer.update(found=True, guess=bool(value.get("guess")), lat=lat, lng=lng,
-                          label=value.get("label", ""), candidates=value.get("candidates", []))
+            answer.update(found=True, guess=bool(value.get("guess")), said=value.get("said", ""),
+                          lat=lat, lng=lng, label=value.get("label", ""))
         else:
             answer["found"] = False
         self.answers.append(answer)
