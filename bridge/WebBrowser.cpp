@@ -25,9 +25,10 @@ struct BrowserState {
     // Calls still waiting for the page, and since when the page owes one.
     int pendingCalls = 0;
     gint64 owingSince = 0;
-    // How often the program itself has ended the page's process: a call
-    // sent before that is cut short by us, which is no failure to report.
-    std::uint64_t pagesEnded = 0;
+    // How often the page's process has ended (crashed, or ended by the
+    // program on a stuck page): a call sent before that was cut short with
+    // its page, which is no failure of the call to report.
+    std::uint64_t processesEnded = 0;
 };
 
 // How new views draw; WebKit's default until the process chooses.
@@ -261,8 +262,17 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
     ++state_of(view).generation;
-    // Ended by the program itself, a new page is on its way.
-    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_load_html(view, kStoppedPage, nullptr);
+    ++state_of(view).processesEnded;
+    // Ended by the program itself, a new page is on its way. Not from
+    // inside the signal: a load begun there goes to the dead process.
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+                webkit_web_view_load_html(WEBKIT_WEB_VIEW(data), kStoppedPage, nullptr);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(view), g_object_unref);
 }
 
 // The program keeps nothing on disk: a view given no session, or one that
@@ -371,7 +381,6 @@ void Browser::Navigate(const std::string& address) const
     if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) {
         g_debug("ending the page's web process before loading %s: %s", address.c_str(),
                 stuck ? "a call has waited too long for it" : "it does not respond");
-        ++state.pagesEnded;
         webkit_web_view_terminate_web_process(view);
     }
     end_answer_wait(state);
@@ -392,8 +401,32 @@ struct PendingCall {
     toolkit::GObjectPtr<WebKitWebView> view;
     Browser::Reply reply;
     Browser::Failure failure;
-    std::uint64_t pagesEnded;  // when it was sent
+    std::uint64_t processesEnded;  // when it was sent
 };
+
+// WebKit fails the calls a dead page owed before it reports the death:
+// their failure is judged once it has.
+void Fail(std::unique_ptr<PendingCall> call, std::string message)
+{
+    struct Failed {
+        std::unique_ptr<PendingCall> call;
+        std::string message;
+    };
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* failed = static_cast<Failed*>(data);
+            auto& call = *failed->call;
+            toolkit::Application.Guard([&] {
+                if (call.processesEnded != state_of(call.view.get()).processesEnded)
+                    call.failure(std::make_exception_ptr(toolkit::EAbort()));
+                else
+                    call.failure(std::make_exception_ptr(EBrowserError("页面脚本失败：" + failed->message)));
+            });
+            return G_SOURCE_REMOVE;
+        },
+        new Failed{std::move(call), std::move(message)}, [](gpointer data) { delete static_cast<Failed*>(data); });
+}
 
 void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept
 {
@@ -405,14 +438,7 @@ void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexce
         GError* raw = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
         toolkit::GErrorPtr error(raw);
-        if (error && call->pagesEnded != state.pagesEnded) {
-            call->failure(std::make_exception_ptr(toolkit::EAbort()));
-            return;
-        }
-        if (error) {
-            call->failure(std::make_exception_ptr(EBrowserError(std::string("页面脚本失败：") + error->message)));
-            return;
-        }
+        if (error) return Fail(std::move(call), error->message);
         call->reply(JsValue::Adopt(value));
     });
 }
@@ -425,7 +451,7 @@ void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* can
     auto& state = *view_->state;
     if (state.pendingCalls++ == 0) state.owingSince = g_get_monotonic_time();
     auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
-                                 std::move(failure), state.pagesEnded};
+                                 std::move(failure), state.processesEnded};
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),
                                                    static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
                                                    cancellable, OnCallFinished, call);

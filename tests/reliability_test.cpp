@@ -305,9 +305,13 @@ std::vector<pid_t> WebProcesses()
 
 TEST_F(ReliabilityTest, AKilledPageProcessIsSurvivedAndTheMapLoadsAgain)
 {
-    Load(server.Url("/map"));
+    // The map we ship, which still owes the program a call when it dies.
+    Form1->Button_LoadMapClick(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return EvalInPage("String(window.__mapReady)") == "true"; }, std::chrono::seconds(20)));
     EvalInPage("citylng.value = '1'; 1");
     ReadOnce();
+    toolkit::Application.OnException = nullptr;  // the real boxes
+    MessageBoxWatcher watcher;
     const auto processes = WebProcesses();
     ASSERT_FALSE(processes.empty());
     for (pid_t pid : processes) kill(pid, SIGKILL);
@@ -316,11 +320,12 @@ TEST_F(ReliabilityTest, AKilledPageProcessIsSurvivedAndTheMapLoadsAgain)
         return std::none_of(processes.begin(), processes.end(),
                             [&](pid_t old) { return std::find(now.begin(), now.end(), old) != now.end(); });
     }));
-    // The view says the map has stopped; the boxes keep what they had.
+    // The view says the map has stopped; the boxes keep what they had, and
+    // what the dead page owed is no error to show.
     EXPECT_TRUE(WaitUntil([&] { return EvalInPage("document.body ? document.body.innerText : ''").find("地图已停止") == 0; }));
     for (int i = 0; i < 3; ++i) ReadOnce();
     EXPECT_EQ(Text(Form1->Edit_citylng), "1");
-    EXPECT_TRUE(errors.empty());
+    for (const auto& box : watcher.Seen()) ADD_FAILURE() << "error box: " << box.text;
 
     Load(server.Url("/map"));
     EvalInPage("citylng.value = '2'; 1");
