@@ -135,10 +135,12 @@ const NOT_ADMIN = new Set(['address', 'must-not-land']);
 
 // Per kind and overall figures, as lines of text.
 export function report(table, answers, { title = '', worst = 10 } = {}) {
-  const rows = answers.map((a) => {
-    const e = table.entries[a.i];
-    return { e, a, ...judge(table, e, a) };
-  });
+  // By index, or by the query when the table was built anew since.
+  const byQuery = new Map(table.entries.map((e) => [e.q, e]));
+  const rows = answers
+    .map((a) => [table.entries[a.i]?.q === a.q ? table.entries[a.i] : byQuery.get(a.q), a])
+    .filter(([e]) => e)
+    .map(([e, a]) => ({ e, a, ...judge(table, e, a) }));
   const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
   const out = [];
   if (title) out.push(title);

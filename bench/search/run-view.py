@@ -144,9 +144,15 @@ class Runner:
         self.view = WebKit.WebView(network_session=self.session, web_context=self.context)
         self.window = Gtk.Window(title="search evaluation", default_width=1000, default_height=700)
         self.window.set_child(self.view)
+        # A web process that dies is started anew with the page, and the query asked again once.
+        self.crashes = 0
+        self.crashes_seen = 0
+        self.retried = set()
+        self.view.connect("web-process-terminated", self.on_terminated)
         self.window.present()
         self.served = 0
         self.refused = 0
+        self.errors = 0
 
     # talvoren://site/assets/NAME from the built site, like the program.
     def serve(self, request):
@@ -174,12 +180,19 @@ class Runner:
         request.finish_with_response(response)
         self.served += 1
 
-    def run(self):
+    def load(self):
         with open(os.path.join(self.args.site, "map.html"), encoding="utf-8") as f:
             html = f.read()
         self.view.load_alternate_html(html, BASE_URI, BASE_URI)
         self.ready_tries = 0
         GLib.timeout_add(200, self.wait_ready)
+
+    def on_terminated(self, view, reason):
+        self.crashes += 1
+        print(f"  web process ended ({reason.value_nick}) at query {self.pos}", file=sys.stderr, flush=True)
+
+    def run(self):
+        self.load()
         # A bound on the whole run: a query gets its wait and a second more.
         limit = 60 + len(self.picked) * (self.args.wait + 1)
         self.deadline_source = GLib.timeout_add_seconds(int(limit), self.give_up)
@@ -207,7 +220,6 @@ class Runner:
         except GLib.Error:
             ready = False
         if ready:
-            self.started = time.monotonic()
             self.next()
         else:
             GLib.timeout_add(200, self.wait_ready)
@@ -222,12 +234,33 @@ class Runner:
         self.view.call_async_javascript_function(DRIVE, -1, args, None, None, None, self.on_answer, i)
 
     def on_answer(self, view, result, i):
-        entry = self.table["entries"][i]
         try:
             value = json.loads(view.call_async_javascript_function_finish(result).to_json(0))
         except GLib.Error as e:
-            value = {"how": "error", "found": False, "ms": float("nan"), "error": str(e)}
-        answer = {"i": i, "q": entry["q"], "ms": value.get("ms"), "how": value.get("how")}
+            # The call may fail before the view says its web process ended: look again in a second.
+            value = {"how": "error", "found": False, "error": str(e)}
+            GLib.timeout_add(1000, self.record, i, value)
+            return
+        self.record(i, value)
+
+    def record(self, i, value):
+        entry = self.table["entries"][i]
+        ms = value.get("ms")
+        answer = {"i": i, "q": entry["q"], "ms": ms if isinstance(ms, (int, float)) and ms == ms else None, "how": value.get("how")}
+        if value.get("error") and i not in self.retried and self.crashes > self.crashes_seen:
+            self.crashes_seen = self.crashes
+            self.retried.add(i)
+            if self.crashes > 5:
+                self.failure = "the web process ended more than 5 times"
+                self.loop.quit()
+                return False
+            self.load()
+            return False
+        if value.get("error"):
+            answer["error"] = value["error"]
+            self.errors += 1
+            if self.errors <= 3:
+                print(f"  {entry['q']}: {value['error']}", file=sys.stderr, flush=True)
         lng, lat = value.get("lng"), value.get("lat")
         try:
             lng, lat = float(lng), float(lat)
@@ -241,9 +274,10 @@ class Runner:
             answer["found"] = False
         self.answers.append(answer)
         self.pos += 1
-        if self.pos % 250 == 0:
+        if self.pos % 1000 == 0:
             print(f"  {self.pos} / {len(self.picked)}", file=sys.stderr, flush=True)
         self.next()
+        return False
 
 
 def main():
@@ -258,7 +292,7 @@ def main():
     timeouts = sum(1 for a in runner.answers if a.get("how") == "timeout")
     title = (
         f"view runner: {len(runner.answers)} queries of {len(table['entries'])}, site {os.path.abspath(args.site)}, "
-        f"{secs:.0f} s; {runner.served} assets served, {runner.refused} refused, {timeouts} waits ran out"
+        f"{secs:.0f} s; {runner.served} assets served, {runner.refused} refused, {timeouts} waits ran out, {runner.errors} errors, {runner.crashes} web process restarts"
     )
     os.makedirs(os.path.dirname(args.out), exist_ok=True)
     with open(args.out, "w", encoding="utf-8") as f:

@@ -262,7 +262,9 @@ export function buildTable() {
   const prefStem = (c) => c.name.replace(PREFECTURE_SUFFIX, '');
   for (const p of cd.provinces) countStem(provinceShort(p));
   for (const c of prefs) countStem(prefStem(c));
-  const areas = cd.areas.filter((a) => Number(a.code.slice(4)) < 70 && !DEV_ZONE.test(a.name) && COUNTY_SUFFIX.test(a.name));
+  // Codes ending 70-79 are the statistics' own zones (新区, 开发区), not GB/T 2260 divisions.
+  const statZone = (a) => Math.floor(Number(a.code.slice(4)) / 10) === 7;
+  const areas = cd.areas.filter((a) => !statZone(a) && !DEV_ZONE.test(a.name) && COUNTY_SUFFIX.test(a.name));
   for (const a of areas) countStem(areaStem(a));
 
   // A point filed under a province but lying among another's places (宝山
