@@ -192,6 +192,40 @@ export function describe(r) {
   return `${r.e.q} -> ${at}${off}${inn}`;
 }
 
+// The figures of a node run and a view run of the same site as a Markdown
+// table (for README.md): the counts are the view's, the times both.
+export function markdown(table, nodeAnswers, viewAnswers) {
+  const judged = (answers) => report(table, answers).rows;
+  const nodeRows = judged(nodeAnswers);
+  const viewRows = judged(viewAnswers);
+  const kinds = [...new Set(table.entries.map((e) => e.kind))];
+  const groups = [
+    ...kinds.map((k) => [k, (r) => r.e.kind === k]),
+    ['**administrative places**', (r) => !NOT_ADMIN.has(r.e.kind)],
+    ['**addresses**', (r) => ADDRESS.has(r.e.kind)],
+  ];
+  const ms = (rs) => `${quantile(rs.map((r) => r.a.ms).filter(Number.isFinite), 0.5).toFixed(1)} / ${quantile(rs.map((r) => r.a.ms).filter(Number.isFinite), 0.95).toFixed(1)}`;
+  const out = [
+    '| kind | total | right | near | wrong | far | guess | guess ok | none | in list | right % | wrong % | node ms median / p95 | view ms median / p95 |',
+    '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|',
+  ];
+  for (const [name, pick] of groups) {
+    const rs = viewRows.filter(pick);
+    if (!rs.length) continue;
+    const c = (v) => rs.filter((r) => r.verdict === v).length;
+    const far = rs.filter((r) => r.verdict === 'wrong' && (r.km == null || r.km > FAR_KM)).length;
+    const gok = rs.filter((r) => r.verdict === 'guess' && r.guessRight).length;
+    const p = (n) => ((100 * n) / rs.length).toFixed(1);
+    out.push(
+      `| ${name} | ${rs.length} | ${c('right')} | ${c('near')} | ${c('wrong')} | ${far} | ${c('guess')} | ${gok} | ${c('none')} | ${rs.filter((r) => r.inList).length} | ${p(c('right'))} | ${p(c('wrong'))} | ${ms(nodeRows.filter(pick))} | ${ms(rs)} |`,
+    );
+  }
+  const byEntry = new Map(nodeRows.map((r) => [r.e, r]));
+  const differ = viewRows.filter((r) => byEntry.has(r.e) && byEntry.get(r.e).verdict !== r.verdict).length;
+  out.push('', `Answers judged differently by the two runners: ${differ}.`);
+  return out.join('\n');
+}
+
 // The table and the judge against themselves: an answer at each entry's own
 // reference (a point, an outline's vertex, one of the division's cities) must
 // be right, and one at the antipode of it must not be. Prints the misfits.
@@ -234,6 +268,11 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
     for (const m of misfits.slice(0, 30)) console.log(m);
     console.log(`${checked - misfits.length} passed, ${misfits.length} failed`);
     process.exit(misfits.length ? 1 : 0);
+  }
+  if (process.argv[2] === '--markdown') {
+    const read = (f) => JSON.parse(readFileSync(f, 'utf8').replace(/\bNaN\b/g, 'null')).answers;
+    console.log(markdown(table, read(process.argv[3]), read(process.argv[4])));
+    process.exit(0);
   }
   const answers = JSON.parse(readFileSync(process.argv[2], 'utf8'));
   console.log(report(table, answers.answers ?? answers, { title: process.argv[3] ?? answers.title ?? '' }).text);
