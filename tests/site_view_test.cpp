@@ -811,6 +811,73 @@ TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A name several places carry: the best is applied at once, the others are
+// listed; a click on another moves the point and the boxes there, and the
+// window's "查询" still lands on the best.
+TEST_F(SearchTest, ANameSeveralPlacesShareListsThemAndAnotherCanBePicked)
+{
+    GtkWidget* view = GTK_WIDGET(Form1->WebBrowser1);
+    auto boxesAt = [&](double lng, double lat) {
+        return std::abs(BoxLng() - lng) <= 1e-5 && std::abs(BoxLat() - lat) <= 1e-5 && BoxesShowPageValues();
+    };
+    Search("鼓楼区");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 1; }, 10s));
+    ASSERT_EQ(EvalInPage("__done[0].found"), "true");
+    const double lng0 = std::stod(EvalInPage("__done[0].result.lng")), lat0 = std::stod(EvalInPage("__done[0].result.lat"));
+    EXPECT_NEAR(lng0, 118.78, 0.1);  // 南京's, the most populous
+    EXPECT_NEAR(lat0, 32.06, 0.1);
+    EXPECT_TRUE(Eventually([&] { return boxesAt(lng0, lat0); }, 3s))
+        << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+
+    ASSERT_EQ(EvalInPage("document.querySelector('.candidates').hidden"), "false");
+    const int listed = std::stoi(EvalInPage("document.querySelectorAll('.candidates button.candidate').length"));
+    EXPECT_GE(listed, 4);  // 南京, 徐州, 福州, 开封
+    EXPECT_LE(listed, 10);
+    EXPECT_EQ(EvalInPage("document.querySelectorAll('.candidates button.candidate')[0].getAttribute('aria-current')"), "true");
+    EXPECT_NE(EvalInPage("document.querySelectorAll('.candidates button.candidate')[1].textContent").find("鼓楼区"),
+              std::string::npos);
+    Eventually([&] { return EvalInPage("__map.getZoom()") == "12"; }, 5s);
+    Screenshot("candidates.png");
+
+    // A real click on the second candidate.
+    const double lng1 = std::stod(EvalInPage("__candidates()[1].lng")), lat1 = std::stod(EvalInPage("__candidates()[1].lat"));
+    EXPECT_GT(std::abs(lng1 - lng0) + std::abs(lat1 - lat0), 0.5) << "the second is another city's";
+    const std::string box = EvalInPage(
+        "(r => r.x + r.width / 2 + ',' + (r.y + r.height / 2))"
+        "(document.querySelectorAll('.candidates button.candidate')[1].getBoundingClientRect())");
+    const auto comma = box.find(',');
+    ClickWidget(view, std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)));
+    EXPECT_TRUE(Eventually([&] { return boxesAt(lng1, lat1); }, 3s))
+        << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+    EXPECT_EQ(EvalInPage("document.querySelectorAll('.candidates button.candidate')[1].getAttribute('aria-current')"), "true");
+    EXPECT_NE(EvalInPage("document.getElementById('place').textContent").find("鼓楼区"), std::string::npos);
+    Screenshot("candidates-second.png");
+
+    // The window's 查询 again: the best one.
+    Search("鼓楼区");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 2; }, 10s));
+    EXPECT_TRUE(Eventually([&] { return boxesAt(lng0, lat0); }, 3s))
+        << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A text far longer than any name is answered at once and holds nothing up;
+// invisible marks before a name count for nothing.
+TEST_F(SearchTest, ALongTextIsAnsweredAndTheNextSearchStillLands)
+{
+    Search(std::string(100000, 'a'));
+    Search("\u202e\ufeff北京");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 2; }, 10s));
+    EXPECT_EQ(EvalInPage("__done[0].found"), "false");
+    EXPECT_EQ(EvalInPage("__done[1].found"), "true");
+    EXPECT_TRUE(Eventually([&] { return std::abs(BoxLng() - 116.40) <= 0.05 && std::abs(BoxLat() - 39.90) <= 0.05; }, 3s))
+        << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+    Search(std::string(100000, 'a'));
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 3; }, 10s));
+    EXPECT_EQ(EvalInPage("document.getElementById('msg').textContent").find("地名过长") != std::string::npos, true);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // The first search after opening reads only the part of the data it needs;
 // the figures (button to answer, in the page) are printed for the README.
 TEST_F(SearchTest, TheFirstSearchAfterOpeningAnswers)

@@ -123,9 +123,10 @@ function toPlace(row, matched) {
   };
 }
 
-// How sure a match is, higher first: 0 loose, 1 a place abroad (a country
-// 1.6, a capital 1.3), 2 China's other places, 3 a Chinese division (Chinese
-// names); 1 other, 2 a capital, 3 a country (other scripts).
+// How sure a match is, higher first: 0 loose, 1 a place abroad (a capital
+// 1.3), 2 China's other places, 3 a Chinese division or a country (Chinese
+// names); 1 other, 1.5 a Chinese division, 2 a capital, 3 a country (other
+// scripts).
 function classify(p, q, via) {
   const han = ONLY_HAN.test(q);
   const qKind = han ? kindOfSuffix(q) : null;
@@ -137,7 +138,8 @@ function classify(p, q, via) {
   if (!han) {
     if (p.kind === 'country') return { match: 'exact', tier: 3 };
     if (p.capital) return { match: 'exact', tier: 2 };
-    return { match: 'exact', tier: 1 };
+    // A Chinese division by its pinyin (Baoshan) before a town spelt so.
+    return { match: 'exact', tier: p.level ? 1.5 : 1 };
   }
   if ([...q].length < 2) return { match: 'loose', tier: 0 };
   const full = normalise(p.full);
@@ -148,16 +150,20 @@ function classify(p, q, via) {
     return { match, tier: 3 };
   }
   if (isChinese(p)) return { match: 'exact', tier: 2 };
-  // Abroad too a country comes first, then a capital (格林纳达 is Grenada).
-  return { match: 'exact', tier: p.kind === 'country' ? 1.6 : p.capital ? 1.3 : 1 };
+  // A country named whole ranks with China's divisions, after a prefecture
+  // and before a county (黑山 is Montenegro, not 黑山县).
+  if (p.kind === 'country') return { match: 'exact', tier: 3 };
+  // Abroad a capital comes first (东京), then the more populous.
+  return { match: 'exact', tier: p.capital ? 1.3 : 1 };
 }
 
 // Orders candidates, best first: tier, then (Chinese divisions) the higher
 // level, a name matched whole over a stem; then population.
+const rank = (p) => p.level || (p.kind === 'country' ? 2.5 : 4);
 function order(a, b) {
   return (
     b.tier - a.tier ||
-    (a.tier === 3 && a.level && b.level ? a.level - b.level : 0) ||
+    (a.tier === 3 ? rank(a) - rank(b) : 0) ||
     (a.match === 'exact' ? 0 : 1) - (b.match === 'exact' ? 0 : 1) ||
     b.score - a.score
   );
@@ -208,9 +214,15 @@ export function createGazetteer(load) {
     return all.sort(order);
   }
 
+  // A sure answer lists only other sure matches; a GeoNames place at a
+  // division's own point (the division's seat under its name) is that division.
   const answer = (list, extra = {}) => {
     const best = list[0] ?? null;
-    return { best, sure: !!best && best.tier >= 1, candidates: list.slice(0, MAX_CANDIDATES), approx: false, ...extra };
+    const sure = !!best && best.tier >= 1;
+    const gb = list.filter((c) => c.level);
+    const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
+    const shown = sure ? list.filter((c) => c.tier >= 1 && !same(c)) : list;
+    return { best, sure, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 
   // A place named whole, else a compound name: a higher division or city,

@@ -17,14 +17,17 @@
 //           (福田区 -> "Futian Qu" or "Futian"), a county seat before others,
 //           when only one place of the prefecture is spelt so;
 //   towns   the medoid of the GeoNames places named like the county's own towns
-//           and streets, using only names that are unique in the province.
+//           and streets, using only names that are unique in the province;
+//   town-pinyin  the same by the pinyin of the towns' names, inside the
+//           prefecture, two or more agreeing.
 // Counties that none of these find come with no point (how: null): the page
 // shows their prefecture instead, and says so.
 //
 //   chinaPrefectures(provinceAdmin1, counties)
 //   -> [{ code, name, province, admin1, lng, lat, how }]
 // A prefecture's point is its seat: the GeoNames capital filed under its code
-// (GeoNames' admin2 of a Chinese place is its prefecture's code); else the
+// (GeoNames' admin2 of a Chinese place is its prefecture's code), else a seat
+// of its province named like it (in Han characters or pinyin); else the
 // medoid of its located counties; else none.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -107,6 +110,18 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
   const townNames = countBy(towns.map((t) => `${t.province}|${t.name}`));
   const townStems = countBy(towns.map((t) => `${t.province}|${stem(t.name, TOWN_SUFFIX)}`));
   const townsOf = groupBy(towns, (t) => t.code);
+  const sounds = new Map();
+  const townSound = (ts) => {
+    if (!sounds.has(ts)) sounds.set(ts, pinyin(ts, { toneType: 'none', type: 'array' }).join(''));
+    return sounds.get(ts);
+  };
+  // `${prefecture}|spelling` -> how many towns of the prefecture are spelt so.
+  const townSounds = countBy(towns.map((t) => {
+    const ts = stem(t.name, TOWN_SUFFIX);
+    return ts && `${t.province}${t.city}|${townSound(ts)}`;
+  }));
+  // 北京, 天津, 上海, 重庆: GeoNames files their places under codes of its own.
+  const municipal = (a) => ['11', '12', '31', '50'].includes(a.province);
   // `${admin1}|latin spelling` -> GeoNames rows, by their Latin names.
   const byLatin = new Map();
   for (const row of gazetteer) {
@@ -146,7 +161,7 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
         const sound = pinyin(plain, { toneType: 'none', type: 'array' }).join('');
         const end = PINYIN_SUFFIX.find(([zh]) => a.name.endsWith(zh))?.[1] ?? '';
         for (const spelt of [sound + end, sound]) {
-          const hits = [...new Set((byLatin.get(`${a1}|${spelt}`) || []).filter((r) => r.admin2 === prefecture || !/^\d{4}$/.test(r.admin2)))];
+          const hits = [...new Set((byLatin.get(`${a1}|${spelt}`) || []).filter((r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2))))];
           const seats = hits.filter((r) => SEAT_CODES.includes(r.featureCode));
           const pick = seats.length ? seats : hits;
           if (pick.length === 1) [point, how] = [pick[0], 'pinyin'];
@@ -166,6 +181,21 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       // largest such group.
       const group = [...groupBy(found, (r) => r.admin2).values()].sort((x, y) => y.length - x.length).find((g) => g[0].admin2 === prefecture || g.length > 1);
       if (group) [point, how] = [medoid(group), 'towns'];
+    }
+    if (!point) {
+      // GeoNames spells most township seats in pinyin only: the county's
+      // towns by the pinyin of their names, inside its prefecture, each
+      // spelling unique there; two or more must agree.
+      const found = [];
+      for (const { name: t } of townsOf.get(a.code) || []) {
+        const ts = stem(t, TOWN_SUFFIX);
+        if (!ts || [...ts].length < 2) continue;
+        const sound = townSound(ts);
+        if (townSounds.get(`${prefecture}|${sound}`) !== 1) continue;
+        const hits = (byLatin.get(`${a1}|${sound}`) || []).filter((r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2)));
+        if (new Set(hits.map((r) => r.id)).size === 1) found.push(hits[0]);
+      }
+      if (found.length >= 2) [point, how] = [medoid(found), 'town-pinyin'];
     }
     out.push({
       code: a.code,
@@ -190,6 +220,11 @@ export function chinaPrefectures(provinceAdmin1, counties, { gazetteer = readCit
     (r) => r.admin2,
   );
   const located = groupBy(counties.filter((c) => c.how), (c) => c.prefecture);
+  // Seats, and towns large enough to be a prefecture's seat (哈密 is a PPL).
+  const provinceSeats = groupBy(
+    gazetteer.filter((r) => r.country === 'CN' && (['PPLC', 'PPLA', 'PPLA2', 'PPLA3'].includes(r.featureCode) || r.population >= 100000)),
+    (r) => r.admin1,
+  );
   const out = [];
   // "省直辖县级行政区划" and the like are groupings, not places.
   for (const c of cities.filter((x) => !x.name.includes('直辖'))) {
@@ -200,7 +235,17 @@ export function chinaPrefectures(provinceAdmin1, counties, { gazetteer = readCit
     let point = null;
     let how = null;
     if (own.length) [point, how] = [best(own), 'seat'];
-    else if (located.get(code)?.length) [point, how] = [medoid(located.get(code)), 'counties'];
+    // GeoNames may file a seat under an older code (哈密, 三亚): a seat of the
+    // province named like the prefecture, in Han characters or in pinyin.
+    if (!point) {
+      const s = stem(c.name, COUNTY_SUFFIX) || c.name.replace(/(?:自治州|地区|盟)$/u, '');
+      const sound = latin(pinyin(s, { toneType: 'none', type: 'array' }).join(''));
+      const named = provinceSeats
+        .get(admin1)
+        ?.filter((r) => r.han.includes(c.name) || r.han.includes(s) || latin(r.ascii) === sound);
+      if (named?.length) [point, how] = [best(named), 'named'];
+    }
+    if (!point && located.get(code)?.length) [point, how] = [medoid(located.get(code)), 'counties'];
     out.push({ code, name: c.name, province: provinceName.get(c.province), admin1, lng: point?.lng ?? null, lat: point?.lat ?? null, how });
   }
   return out;

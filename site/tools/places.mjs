@@ -23,6 +23,8 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
+import { pinyin } from 'pinyin-pro';
+import * as OpenCC from 'opencc-js';
 import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties, chinaPrefectures, divisionData, cities500File } from './counties.mjs';
 import { chineseName } from './labels.mjs';
@@ -90,6 +92,17 @@ export function gbStems(name) {
   return out.filter((s) => [...s].length >= 2 && s !== name);
 }
 
+// China's division names in traditional characters too, as Taiwan, Hong
+// Kong and OpenCC's own table write them (廣東省, 臺中, 烏魯木齊市).
+const TRADITIONAL = [OpenCC.Converter({ from: 'cn', to: 't' }), OpenCC.Converter({ from: 'cn', to: 'tw' }), OpenCC.Converter({ from: 'cn', to: 'hk' })];
+const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.test(n)).flatMap((n) => TRADITIONAL.map((t) => t(n)))]);
+
+// A prefecture's name in pinyin, as maps write it (保山 -> Baoshan).
+const spelt = (han) => {
+  const s = pinyin(han, { toneType: 'none', type: 'array' }).join('');
+  return s.charAt(0).toUpperCase() + s.slice(1);
+};
+
 export function buildPlaces() {
   const cities = readCities();
   const popBy = new Map();
@@ -152,15 +165,21 @@ export function buildPlaces() {
     divisions.push({ place, geometry: f.geometry, box: bbox(f.geometry) });
   }
   const divisionAt = (pt, cc) =>
-    divisions.find((d) => d.place.in[0] === cc && pt[0] >= d.box[0] && pt[0] <= d.box[2] && pt[1] >= d.box[1] && pt[1] <= d.box[3] && containsPoint(d.geometry, pt))?.place;
+    divisions.find((d) => (cc === null || d.place.in[0] === cc) && pt[0] >= d.box[0] && pt[0] <= d.box[2] && pt[1] >= d.box[1] && pt[1] <= d.box[3] && containsPoint(d.geometry, pt))?.place;
 
   // Cities and towns.
+  const byCode = new Map(divisions.map((d) => [d.place.key, d.place.label]));
   const cityByName = new Map(); // "CN.02|杭州" -> the most populous such row in that province
   for (const c of cities) {
     const names = c.population >= ALL_NAMES_FROM ? [c.name, c.ascii, ...c.alternates] : [c.name, c.ascii, ...c.han];
     const all = uniq(names.filter((n) => !/^[A-Z]{3,4}$/.test(n))); // airport codes
     const label = chineseLabel(c.han) || c.name;
-    const place = { key: `g${c.id}`, kind: 'city', names: all, lng: c.lng, lat: c.lat, score: c.population, label, ctx: countryLabel.get(c.country) || c.country, in: [c.country, `${c.country}.${c.admin1}`] };
+    // Context: the country, and in China the province it is filed under
+    // (中国 浙江; GeoNames' and Natural Earth's codes agree there).
+    const division = c.country === 'CN' ? byCode.get(`CN.${c.admin1}`) : null;
+    const country = countryLabel.get(c.country) || c.country;
+    const ctx = division && division !== country && division !== label ? `${country} ${division}` : country;
+    const place = { key: `g${c.id}`, kind: 'city', names: all, lng: c.lng, lat: c.lat, score: c.population, label, ctx, in: [c.country, `${c.country}.${c.admin1}`] };
     if (c.featureCode === 'PPLC') place.capital = true;
     places.push(place);
     if (c.country === 'CN')
@@ -188,15 +207,27 @@ export function buildPlaces() {
     if (!place) continue;
     place.level = 1;
     place.full = pr.name;
-    place.names = uniq([...place.names, pr.name, ...gbStems(pr.name)]);
+    place.names = uniq([...place.names, ...withTraditional([pr.name, ...gbStems(pr.name)])]);
     provinceOf.set(pr.province, place);
   }
   const admin1Of = (name) => provinceKey(name)?.split('.')[1] ?? null;
   const gazetteer500 = readCities(cities500File());
   const counties = chinaCounties(admin1Of, { gazetteer: gazetteer500 });
-  const inProvince = (c, key) => c.how && divisionAt([c.lng, c.lat], 'CN')?.key === key;
+  // Inside the province's outline, or on its coast just off the simplified
+  // outline (三亚) and inside no other division.
+  const provinceBox = new Map(divisions.map((d) => [d.place.key, d.box]));
+  const inProvince = (c, key) => {
+    if (!c.how) return false;
+    const at = divisionAt([c.lng, c.lat], 'CN')?.key;
+    if (at) return at === key;
+    const [w, s, e, n] = provinceBox.get(key) ?? [0, 0, -1, -1];
+    return c.lng >= w - 0.1 && c.lng <= e + 0.1 && c.lat >= s - 0.1 && c.lat <= n + 0.1 && !divisionAt([c.lng, c.lat], null);
+  };
   const prefectureOf = new Map(); // "4403" -> the prefecture's place
-  for (const c of chinaPrefectures(admin1Of, counties, { gazetteer: gazetteer500 })) {
+  // Both GeoNames extracts: a seat may be in one and not the other (三亚).
+  const ids500 = new Set(gazetteer500.map((r) => r.id));
+  const seatRows = [...gazetteer500, ...cities.filter((r) => r.country === 'CN' && !ids500.has(r.id))];
+  for (const c of chinaPrefectures(admin1Of, counties, { gazetteer: seatRows })) {
     const key = `CN.${c.admin1}`;
     const province = byKey.get(key);
     const seat = prefectureSeat.get(c.code);
@@ -204,7 +235,7 @@ export function buildPlaces() {
     const place = {
       key: `p${c.code}`,
       kind: 'city',
-      names: uniq([c.name, ...gbStems(c.name)]),
+      names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...gbStems(c.name).slice(0, 1).map(spelt)]),
       lng: here ? c.lng : province.lng,
       lat: here ? c.lat : province.lat,
       score: seat?.population || 0,
@@ -228,12 +259,13 @@ export function buildPlaces() {
     const place = {
       key: `d${c.code}`,
       kind: 'district',
-      names: uniq([c.name, ...gbStems(c.name)]),
+      names: withTraditional([c.name, ...gbStems(c.name)]),
       lng: here ? c.lng : above.lng,
       lat: here ? c.lat : above.lat,
       score: Math.round((seat?.population || 0) * DISTRICT_SHARE),
       label: c.name,
-      ctx: c.city === c.province ? c.province : `${c.province} ${c.city}`,
+      // "省直辖县级行政区划" is a grouping, not a city to name.
+      ctx: c.city === c.province || c.city.includes('直辖') ? c.province : `${c.province} ${c.city}`,
       in: uniq(['CN', key, prefecture?.key, seat && `g${seat.id}`]),
       level: 3,
       full: c.name,
