@@ -232,6 +232,11 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['Bridgetown', country('BB')],
     ['New Caledonia', country('NC')],
     ['东京', country('JP')],
+    // official names (iso-codes)
+    ['Republic of Korea', country('KR')],
+    ['Российская Федерация', country('RU')],
+    ['阿拉伯联合酋长国', country('AE')],
+    ['黑山', country('ME')], // the country over 黑山县
     // one character is never sure
     ['津', guess],
     ['川', guess],

@@ -24,6 +24,7 @@ import { dirname, join } from 'node:path';
 import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
 import { pinyin } from 'pinyin-pro';
+import { isoCountryNames } from './isocodes.mjs';
 import * as OpenCC from 'opencc-js';
 import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties, chinaPrefectures, divisionData, cities500File } from './counties.mjs';
@@ -94,6 +95,7 @@ export function gbStems(name) {
 
 // China's division names in traditional characters too, as Taiwan, Hong
 // Kong and OpenCC's own table write them (廣東省, 臺中, 烏魯木齊市).
+const toSimplified = OpenCC.Converter({ from: 't', to: 'cn' });
 const TRADITIONAL = [OpenCC.Converter({ from: 'cn', to: 't' }), OpenCC.Converter({ from: 'cn', to: 'tw' }), OpenCC.Converter({ from: 'cn', to: 'hk' })];
 const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.test(n)).flatMap((n) => TRADITIONAL.map((t) => t(n)))]);
 
@@ -132,12 +134,17 @@ export function buildPlaces() {
   const places = [];
 
   // Countries.
+  const isoNames = isoCountryNames();
   const countryLabel = new Map();
   for (const f of worldShapes()) {
     const cc = f.id && countries.numericToAlpha2(f.id);
     if (!cc) continue;
     const names = [f.properties.name];
     for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
+    // Official names and more translations (iso-codes), and the simplified
+    // form of a name given only in traditional characters (阿拉伯聯合酋長國).
+    const iso = isoNames.get(cc) ?? [];
+    names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     const all = uniq(names);
     const label = countries.getName(cc, 'zh') || f.properties.name;
     countryLabel.set(cc, label);
