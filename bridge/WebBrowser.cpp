@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,47 @@ static gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* r
     return TRUE;
 }
 
+// The menu offers only what helps on a map page, in the program's language:
+// the editing commands, where WebKit would offer them. Nothing navigates
+// (no Back or Reload, no link or image items, no inspector).
+namespace {
+struct EditItem {
+    WebKitContextMenuAction action;
+    const char* command;  // also the item's action name
+    const char* label;
+};
+constexpr EditItem kEditItems[] = {
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_EDITING_COMMAND_CUT, "剪切"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_EDITING_COMMAND_COPY, "复制"},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, WEBKIT_EDITING_COMMAND_PASTE, "粘贴"},
+    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, "Delete", "删除"},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, WEBKIT_EDITING_COMMAND_SELECT_ALL, "全选"},
+};
+}  // namespace
+
+static void on_edit_item(GSimpleAction* action, GVariant*, gpointer view)
+{
+    webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), g_action_get_name(G_ACTION(action)));
+}
+
+static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer)
+{
+    std::vector<const EditItem*> offered;
+    for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+        const auto action = webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+        for (const auto& edit : kEditItems)
+            if (edit.action == action) offered.push_back(&edit);
+    }
+    webkit_context_menu_remove_all(menu);
+    for (const EditItem* edit : offered) {
+        auto action = toolkit::GObjectPtr<GSimpleAction>::Adopt(g_simple_action_new(edit->command, nullptr));
+        g_signal_connect_object(action.get(), "activate", G_CALLBACK(on_edit_item), view, static_cast<GConnectFlags>(0));
+        webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()), edit->label,
+                                                                                   nullptr));
+    }
+    return offered.empty();  // no menu at all
+}
+
 static gboolean when_silent(WebKitWebView* view) { return state_of(view).silent; }
 static gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) { return when_silent(view); }
 static gboolean on_notification(WebKitWebView* view, WebKitNotification*, gpointer) { return when_silent(view); }
@@ -223,6 +265,13 @@ static bool same_address(const char* a, const char* b)
     return same;
 }
 
+// Shown for a page that cannot be loaded, followed by its address.
+constexpr const char* kNotLoadedPage =
+    "<!doctype html><html lang=zh-CN><meta charset=utf-8><title>无法打开此页面</title>"
+    "<body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+    "font:15px sans-serif;color:#444;background:#f4f4f4'><div style='text-align:center'>"
+    "<p>无法打开此页面，请按“打开地图”重新加载地图</p>";
+
 static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
 {
     auto& state = state_of(view);
@@ -230,10 +279,19 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* faili
     // A cancelled load or one a policy stopped is no failure to hide; an
     // HTTP error page is a load that worked.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        error->domain == WEBKIT_POLICY_ERROR || !has_fallback_for(view, failing_uri))
+        error->domain == WEBKIT_POLICY_ERROR)
         return FALSE;
-    g_debug("%s cannot be loaded (%s): the shipped page is shown in its place", failing_uri, error->message);
-    show_fallback(view, failing_uri);
+    if (has_fallback_for(view, failing_uri)) {
+        g_debug("%s cannot be loaded (%s): the shipped page is shown in its place", failing_uri, error->message);
+        show_fallback(view, failing_uri);
+        return TRUE;
+    }
+    // In the program's language, not the engine's.
+    g_debug("%s cannot be loaded: %s", failing_uri, error->message);
+    toolkit::GCharPtr address(g_markup_escape_text(failing_uri, -1));
+    const std::string page = std::string(kNotLoadedPage) + "<p style='font-size:12px;color:#777'>" + address.get() +
+                             "</p></div></body></html>";
+    webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
     return TRUE;
 }
 
@@ -314,6 +372,7 @@ static void talvoren_web_browser_constructed(GObject* object)
     g_signal_connect(view, "show-notification", G_CALLBACK(on_notification), nullptr);
     g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_fullscreen), nullptr);
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view))
         g_signal_connect_object(session, "download-started", G_CALLBACK(on_download_started), view,

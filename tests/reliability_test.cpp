@@ -271,6 +271,74 @@ TEST_F(ReliabilityTest, AMapAddressThatAnswersWhatTheViewCannotShowGetsTheShippe
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(ReliabilityTest, TheContextMenuOffersOnlyEditingAndNothingThatNavigates)
+{
+    server.Page("/menu", Page(std::string(kControls) + R"(
+        <a id=link href="/elsewhere" style="position:absolute;left:20px;top:120px">a link</a>
+        <p id=words style="position:absolute;left:20px;top:170px;margin:0">some words</p>
+        <script>window.menus = 0; document.addEventListener('contextmenu', () => ++menus);</script>)"));
+    Load(server.Url("/menu"));
+    // What the menu would show, recorded instead of shown.
+    struct Seen {
+        int menus = 0;
+        std::vector<std::string> labels;
+        toolkit::GObjectPtr<GAction> copy;
+    } seen;
+    const gulong handler = g_signal_connect(
+        Form1->WebBrowser1, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                                          Seen* seen) -> gboolean {
+            ++seen->menus;
+            seen->labels.clear();
+            for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+                // Each item's action, named for the editing command it runs.
+                GAction* action = webkit_context_menu_item_get_gaction(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+                if (action && g_strcmp0(g_action_get_name(action), "Copy") == 0)
+                    seen->copy = toolkit::GObjectPtr<GAction>::Retain(action);
+                seen->labels.emplace_back(action ? g_action_get_name(action) : "(no action)");
+            }
+            return TRUE;
+        }),
+        &seen);
+    auto rightClick = [&](int x, int y) {
+        const int before = std::stoi(EvalInPage("menus"));
+        const auto [rx, ry] = RootPoint(GTK_WIDGET(Form1->WebBrowser1), x, y);
+        Xdotool({"mousemove", std::to_string(rx), std::to_string(ry), "click", "3"});
+        EXPECT_TRUE(WaitUntil([&] { return std::stoi(EvalInPage("menus")) > before; })) << "no right click arrived";
+        Pump(std::chrono::milliseconds(200));
+    };
+
+    // On a link, on the page: no menu.
+    rightClick(30, 128);
+    rightClick(300, 300);
+    EXPECT_EQ(seen.menus, 0) << "a menu with " << seen.labels.size() << " items";
+
+    // On selected words: copying them, and it works.
+    EvalInPage("getSelection().selectAllChildren(words); 1");
+    rightClick(40, 178);
+    EXPECT_EQ(seen.labels, std::vector<std::string>{"Copy"});
+    ASSERT_TRUE(seen.copy);
+    g_action_activate(seen.copy.get(), nullptr);
+    EXPECT_TRUE(WaitUntil([] { return ReadClipboard() == "some words"; }));
+    g_signal_handler_disconnect(Form1->WebBrowser1, handler);
+    EXPECT_EQ(EvalInPage("location.pathname"), "/menu");
+}
+
+TEST_F(ReliabilityTest, APageThatCannotBeLoadedIsToldInTheProgramsLanguage)
+{
+    std::string closed;
+    {
+        FixtureServer gone;
+        closed = gone.Url("/a<b>");
+    }
+    Load(server.Url("/map"));
+    EvalInPage("location.href = '" + closed + "'; 1");
+    EXPECT_TRUE(WaitUntil([&] { return EvalInPage("document.title") == "无法打开此页面"; }))
+        << EvalInPage("document.body.innerText");
+    EXPECT_EQ(EvalInPage("document.body.innerText").rfind("无法打开此页面，请按“打开地图”重新加载地图", 0), 0u);
+    EXPECT_EQ(EvalInPage("document.scripts.length"), "0");
+    EXPECT_TRUE(errors.empty());
+}
+
 // ---- the page process -------------------------------------------------------------
 
 // Web content processes started for this test program (they run in
