@@ -144,7 +144,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   const kinds = [...new Set(table.entries.map((e) => e.kind))].filter((k) => rows.some((r) => r.e.kind === k));
   const out = [];
   if (title) out.push(title);
-  const head = ['kind', 'total', 'right', 'near', 'wrong', 'far', 'guess', 'guess ok', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95'];
+  const head = ['kind', 'total', 'right', 'near', 'wrong', 'far', 'guess', 'guess ok', 'none', 'right%', 'wrong%', 'in list', 'ms med', 'ms p95', 'ms max'];
   const line = (name, rs) => {
     const n = rs.length;
     const c = (v) => rs.filter((r) => r.verdict === v).length;
@@ -164,6 +164,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
       rs.filter((r) => r.inList).length,
       quantile(ms, 0.5).toFixed(1),
       quantile(ms, 0.95).toFixed(1),
+      (ms.length ? Math.max(...ms) : NaN).toFixed(1),
     ];
   };
   const fmt = (cells) =>
@@ -204,9 +205,12 @@ export function markdown(table, nodeAnswers, viewAnswers) {
     ['**administrative places**', (r) => !NOT_ADMIN.has(r.e.kind)],
     ['**addresses**', (r) => ADDRESS.has(r.e.kind)],
   ];
-  const ms = (rs) => `${quantile(rs.map((r) => r.a.ms).filter(Number.isFinite), 0.5).toFixed(1)} / ${quantile(rs.map((r) => r.a.ms).filter(Number.isFinite), 0.95).toFixed(1)}`;
+  const ms = (rs) => {
+    const xs = rs.map((r) => r.a.ms).filter(Number.isFinite);
+    return [quantile(xs, 0.5), quantile(xs, 0.95), xs.length ? Math.max(...xs) : NaN].map((x) => x.toFixed(1)).join(' / ');
+  };
   const out = [
-    '| kind | total | right | near | wrong | far | guess | guess ok | none | in list | right % | wrong % | node ms median / p95 | view ms median / p95 |',
+    '| kind | total | right | near | wrong | far | guess | guess ok | none | in list | right % | wrong % | node ms median / p95 / max | view ms median / p95 / max |',
     '|---|---|---|---|---|---|---|---|---|---|---|---|---|---|',
   ];
   for (const [name, pick] of groups) {
