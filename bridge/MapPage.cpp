@@ -27,10 +27,13 @@ for (const [index, step] of steps.entries()) {
 return null;
 )js";
 
+// A text goes over whole, except what UTF-8 text cannot carry (NUL, a lone
+// surrogate), which becomes U+FFFD.
 constexpr std::string_view kReadScript = R"js(
+const carried = value => typeof value === 'string' ? value.toWellFormed().replaceAll('\0', '\uFFFD') : value;
 const read = id => {
     const element = document.getElementById(id);
-    return element ? { value: element.value } : { missing: id };
+    return element ? { value: carried(element.value) } : { missing: id };
 };
 const longitude = read(longitudeId);
 return 'missing' in longitude ? [longitude] : [longitude, read(latitudeId)];

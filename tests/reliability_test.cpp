@@ -53,6 +53,9 @@ TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
         {"line breaks and controls", "citylng.value = 'a\\r\\nb\\u0001\\u007f\\tc'", "a\nb\x01\x7f\tc"},
         {"outside the BMP", "citylng.value = '😀𝄞'", "😀𝄞"},
         {"a comma", "citylng.value = '116,397128'", "116,397128"},
+        // What UTF-8 text cannot carry is replaced, the rest kept.
+        {"a NUL", "citylng.value = 'a\\u0000b'", "a\uFFFDb"},
+        {"a lone surrogate", "citylng.value = 'ab\\uD800cd\\uDC00'", "ab\uFFFDcd\uFFFD"},
     };
     // A text area keeps line breaks, which an input's value would drop.
     server.Page("/area", Page("<textarea id=citylng></textarea><input id=citylat value=39.9>"));
