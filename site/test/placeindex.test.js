@@ -218,6 +218,11 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['巴黎县', guess], // 巴黎 is no county
     ['伦敦区', guess],
     ['东京市', guess],
+    ['卢森堡区', guess], // a Belgian province's Chinese name, but 区 is China's
+    ['大阪市', country('JP')], // Japan writes the same suffixes
+    ['加利福尼亚州', (a) => a.sure && a.best.key === 'US.CA'],
+    ['Yushu', key('p6327')], // a prefecture by its pinyin, over the town spelt so
+    ['Aba', key('p5132')],
     // a Chinese name finds China first: the prefecture over a district, a town, a city abroad
     ['中山', key('p4420')],
     ['朝阳', key('p2113')],

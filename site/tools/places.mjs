@@ -99,7 +99,12 @@ const toSimplified = OpenCC.Converter({ from: 't', to: 'cn' });
 const TRADITIONAL = [OpenCC.Converter({ from: 'cn', to: 't' }), OpenCC.Converter({ from: 'cn', to: 'tw' }), OpenCC.Converter({ from: 'cn', to: 'hk' })];
 const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.test(n)).flatMap((n) => TRADITIONAL.map((t) => t(n)))]);
 
-// A prefecture's name in pinyin, as maps write it (保山 -> Baoshan).
+// A prefecture's name in pinyin, as maps write it (保山 -> Baoshan, 玉树藏族自治州 -> Yushu).
+const pinyinStem = (name) => {
+  const stems = gbStems(name);
+  const s = stems.find((x) => !/族/u.test(x)) ?? stems[0];
+  return s ? [spelt(s)] : [];
+};
 const spelt = (han) => {
   const s = pinyin(han, { toneType: 'none', type: 'array' }).join('');
   return s.charAt(0).toUpperCase() + s.slice(1);
@@ -242,7 +247,7 @@ export function buildPlaces() {
     const place = {
       key: `p${c.code}`,
       kind: 'city',
-      names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...gbStems(c.name).slice(0, 1).map(spelt)]),
+      names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...pinyinStem(c.name)]),
       lng: here ? c.lng : province.lng,
       lat: here ? c.lat : province.lat,
       score: seat?.population || 0,
