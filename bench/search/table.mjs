@@ -201,7 +201,10 @@ export function buildTable() {
   for (const c of wc) {
     for (const cap of c.capital ?? []) {
       const want = fold(cap);
-      const hit = citiesOf(c.cca2).find((x) => fold(x.name) === want);
+      const hits = citiesOf(c.cca2).filter((x) => fold(x.name) === want);
+      const hit = hits[0];
+      // Several far-apart places of that name in the country (San José): which is the capital is not said.
+      if (hits.some((x) => kmBetween([num(x.latitude), num(x.longitude)], [num(hit.latitude), num(hit.longitude)]) > TOLERANCE.capital)) continue;
       if (hit) t.add('capital', cap, `${WC} + country-state-city 3.2.1`, { points: [[num(hit.latitude), num(hit.longitude)]], km: TOLERANCE.capital });
     }
   }
@@ -367,6 +370,8 @@ export function buildTable() {
     const row = { a, used, pt, pts };
     countyRows.push(row);
   }
+  const rowsNamed = new Map();
+  for (const { a } of countyRows) rowsNamed.set(a.name, (rowsNamed.get(a.name) ?? 0) + 1);
   for (const row of countyRows) {
     const { a, used, pts } = row;
     const ex = () => ({ points: pts.map((q) => [...q]), km: TOLERANCE.cnCounty });
@@ -376,7 +381,8 @@ export function buildTable() {
     const city = cname && !['市辖区', '县'].includes(cname) && !cname.includes('直辖') ? cname : '';
     // A name shared by several divisions of China: any of them is right.
     const shared = nameCount.get(a.name) > 1;
-    t.add(shared ? 'cn-county-shared' : 'cn-county', a.name, CD, ex());
+    // (only when every one of them has a point: else a right answer could count as wrong).
+    if (!shared || rowsNamed.get(a.name) === nameCount.get(a.name)) t.add(shared ? 'cn-county-shared' : 'cn-county', a.name, CD, ex());
     if (stemCount.get(areaStem(a)) === 1) t.add('cn-county-short', used, CD, ex());
     t.add('cn-county-in-city', (city || p) + a.name, CD, ex());
     if (city) t.add('cn-county-in-province', p + city + a.name, CD, ex());
