@@ -55,14 +55,13 @@ void Serve(WebKitURISchemeRequest* request)
         return;
     }
     GError* error = nullptr;
-    GBytes* bytes = g_resources_lookup_data(path->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+    toolkit::GBytesPtr bytes(g_resources_lookup_data(path->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error));
     if (!bytes) {
         FinishWithError(request, error);
         return;
     }
-    const gint64 size = static_cast<gint64>(g_bytes_get_size(bytes));
-    auto stream = toolkit::GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    const gint64 size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
+    auto stream = toolkit::GObjectPtr<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response = toolkit::GObjectPtr<WebKitURISchemeResponse>::Adopt(
         webkit_uri_scheme_response_new(stream.get(), size));
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
@@ -92,16 +91,15 @@ void OnAssetRequest(WebKitURISchemeRequest* request, gpointer) noexcept
 std::optional<std::string> AssetResourcePath(const char* uri)
 {
     // Parsed as written: an escaped separator stays escaped and fails the name.
-    GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+    toolkit::GUriPtr parsed(uri ? g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr) : nullptr);
     if (!parsed) return std::nullopt;
-    std::optional<std::string> path;
-    const std::string_view where = g_uri_get_path(parsed);
-    if (g_strcmp0(g_uri_get_scheme(parsed), kAssetScheme) == 0 && kHost == toolkit::ToString(g_uri_get_host(parsed)) &&
-        g_uri_get_port(parsed) == -1 && !g_uri_get_userinfo(parsed) && !g_uri_get_query(parsed) &&
-        where.starts_with(kPathPrefix) && IsAssetName(where.substr(kPathPrefix.size())))
-        path = AssetsResourcePrefix() + std::string(where.substr(kPathPrefix.size()));
-    g_uri_unref(parsed);
-    return path;
+    GUri* at = parsed.get();
+    const std::string_view where = g_uri_get_path(at);
+    if (g_strcmp0(g_uri_get_scheme(at), kAssetScheme) == 0 && kHost == toolkit::ToString(g_uri_get_host(at)) &&
+        g_uri_get_port(at) == -1 && !g_uri_get_userinfo(at) && !g_uri_get_query(at) && where.starts_with(kPathPrefix) &&
+        IsAssetName(where.substr(kPathPrefix.size())))
+        return AssetsResourcePrefix() + std::string(where.substr(kPathPrefix.size()));
+    return std::nullopt;
 }
 
 void ServeAssets(WebKitWebContext* context)

@@ -1,6 +1,7 @@
 #include "bridge/Site.h"
 
 #include "BuildConfig.h"
+#include "toolkit/GObjectPtr.h"
 #include "toolkit/Resources.h"
 
 #include <gio/gio.h>
@@ -32,14 +33,12 @@ std::string MapPageAddress() { return Site().scheme + "://" + BareDomain(Site().
 const std::string& ShippedMapPage()
 {
     static const std::string html = [] {
-        GBytes* bytes = g_resources_lookup_data(toolkit::ResourcePath("site/map.html").c_str(),
-                                                G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+        toolkit::GBytesPtr bytes(g_resources_lookup_data(toolkit::ResourcePath("site/map.html").c_str(),
+                                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
         if (!bytes) return std::string();
         gsize size = 0;
-        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        std::string text(data, size);
-        g_bytes_unref(bytes);
-        return text;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+        return std::string(data, size);
     }();
     return html;
 }

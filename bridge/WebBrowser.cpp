@@ -253,16 +253,16 @@ static gboolean on_fullscreen(WebKitWebView* view, gpointer) { return when_silen
 static bool same_address(const char* a, const char* b)
 {
     if (!a || !b) return false;
-    GUri* first = g_uri_parse(a, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr);
-    GUri* second = g_uri_parse(b, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr);
-    const bool same = first && second && g_ascii_strcasecmp(g_uri_get_scheme(first), g_uri_get_scheme(second)) == 0 &&
-                      g_ascii_strcasecmp(g_uri_get_host(first) ?: "", g_uri_get_host(second) ?: "") == 0 &&
-                      g_uri_get_port(first) == g_uri_get_port(second) &&
-                      g_strcmp0(g_uri_get_path(first), g_uri_get_path(second)) == 0 &&
-                      g_strcmp0(g_uri_get_query(first), g_uri_get_query(second)) == 0;
-    if (first) g_uri_unref(first);
-    if (second) g_uri_unref(second);
-    return same;
+    const toolkit::GUriPtr parsedA(g_uri_parse(a, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr));
+    const toolkit::GUriPtr parsedB(g_uri_parse(b, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr));
+    if (!parsedA || !parsedB) return false;
+    GUri* first = parsedA.get();
+    GUri* second = parsedB.get();
+    return g_ascii_strcasecmp(g_uri_get_scheme(first), g_uri_get_scheme(second)) == 0 &&
+           g_ascii_strcasecmp(g_uri_get_host(first) ?: "", g_uri_get_host(second) ?: "") == 0 &&
+           g_uri_get_port(first) == g_uri_get_port(second) &&
+           g_strcmp0(g_uri_get_path(first), g_uri_get_path(second)) == 0 &&
+           g_strcmp0(g_uri_get_query(first), g_uri_get_query(second)) == 0;
 }
 
 // Shown for a page that cannot be loaded, followed by its address.

@@ -63,6 +63,16 @@ struct GVariantUnref {
 };
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
+struct GBytesUnref {
+    void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
+
+struct GUriUnref {
+    void operator()(GUri* uri) const noexcept { g_uri_unref(uri); }
+};
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+
 // Copies a possibly-null C string into UTF-8 std::string.
 inline std::string ToString(const char* text) { return text ? std::string(text) : std::string(); }
 
