@@ -8,7 +8,6 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <typeinfo>
 
@@ -22,13 +21,6 @@ std::string Demangle(const char* mangled)
     std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);
     return status == 0 && name ? name.get() : mangled;
-}
-
-std::string ModuleName()
-{
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? "talvoren" : path.filename().string();
 }
 
 }  // namespace
@@ -50,7 +42,7 @@ std::string LastResortText(std::exception_ptr error)
     if (message.empty() || message.back() != '.') message += '.';
     char where[32];
     std::snprintf(where, sizeof where, "%016llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address)));
-    return "Exception " + kind + " in module " + ModuleName() + " at " + where + ".\n" + message;
+    return "Exception " + kind + " in module " + toolkit::ExecutableName() + " at " + where + ".\n" + message;
 }
 
 int RunWithLastResort(const std::function<void()>& startup)

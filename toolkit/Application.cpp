@@ -13,13 +13,6 @@ TApplication Application;
 
 namespace {
 
-std::string ExecutableName()
-{
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("talvoren") : path.filename().string();
-}
-
 // Walks a nested chain inward; `found` keeps the innermost non-empty text.
 void InnermostMessage(std::exception_ptr error, std::string& found)
 {
@@ -46,6 +39,13 @@ bool IsSilent(std::exception_ptr error)
 }
 
 }  // namespace
+
+std::string ExecutableName()
+{
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("talvoren") : path.filename().string();
+}
 
 std::string ExceptionMessage(std::exception_ptr error)
 {

@@ -19,6 +19,9 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
+// The file name of the running program ("talvoren" when it cannot be read).
+std::string ExecutableName();
+
 // The message of the innermost error that has one (std::nested_exception
 // chains), or of the error itself.
 std::string ExceptionMessage(std::exception_ptr error);
