@@ -861,6 +861,30 @@ TEST_F(SearchTest, ANameSeveralPlacesShareListsThemAndAnotherCanBePicked)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A name found only loosely (one character, here a town of Japan) is listed
+// as a guess and never put in the boxes; picking it does.
+TEST_F(SearchTest, AGuessIsListedButNotApplied)
+{
+    Search("北京");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 1 && std::abs(BoxLng() - 116.40) <= 0.05; }, 10s));
+    const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+    Search("津");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 2; }, 15s));
+    EXPECT_EQ(EvalInPage("__done[1].found"), "false");
+    EXPECT_EQ(EvalInPage("document.querySelector('.candidates').hidden"), "false");
+    EXPECT_NE(EvalInPage("document.querySelector('.candidates-note').textContent").find("猜测"), std::string::npos);
+    EXPECT_EQ(EvalInPage("document.querySelectorAll('.candidates [aria-current]').length"), "0");
+    Screenshot("candidates-guess.png");
+    Pump(1500ms);  // more than a readout tick
+    EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+    EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+    // Picked, it is applied like any place.
+    const double lng0 = std::stod(EvalInPage("__candidates()[0].lng"));
+    EvalInPage("document.querySelector('.candidates button.candidate').click(); 0");
+    EXPECT_TRUE(Eventually([&] { return std::abs(BoxLng() - lng0) <= 1e-5; }, 3s));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // A text far longer than any name is answered at once and holds nothing up;
 // invisible marks before a name count for nothing.
 TEST_F(SearchTest, ALongTextIsAnsweredAndTheNextSearchStillLands)
