@@ -219,10 +219,11 @@ const placeText = (hit) => {
 let searchSeq = 0;
 
 // Puts the point on a found place and shows it.
-function goTo(hit, source) {
+function goTo(hit, source, approximate = false) {
   creditNominatim(source === 'nominatim');
   const at = L.latLng(hit.lat, hit.lng);
-  setPoint(at, source === 'coordinates' ? '' : placeText(hit));
+  // "约": only near the place asked for (an address's district, the city around a county).
+  setPoint(at, source === 'coordinates' ? '' : `${approximate ? '约 ' : ''}${placeText(hit)}`);
   // Nominatim's box (checked in nominatim.js), no closer than a street.
   if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
   else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
@@ -249,11 +250,11 @@ async function search(raw) {
     answer = { result: null, source: 'gazetteer', message: '未找到' };
   }
   if (seq !== searchSeq) return null; // a newer search took over
-  const { result: hit, source, message, candidates: list = [], note = '' } = answer;
+  const { result: hit, source, message, candidates: list = [], note = '', approximate = false } = answer;
   if (hit) {
     clearTimeout(msgTimer);
     ui.msg.hidden = true;
-    goTo(hit, source);
+    goTo(hit, source, approximate);
   }
   // One place surely found says all; several, a guess or an approximate answer get the list.
   if (list.length > 1 || (list.length && (!hit || note))) candidates.show(note, list, hit ? list.indexOf(hit) : -1);

@@ -11,7 +11,8 @@
 // { lat, lng, name, ... } in WGS-84 or null; source 'coordinates' |
 // 'gazetteer' | 'nominatim'; message the text to flash ('' when none);
 // candidates the places to list, best first (the applied one first); note
-// the words above the list.
+// the words above the list; approximate when the result is only near the
+// place asked for (an address's division, or the division above).
 import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { TimeoutError } from './nominatim.js';
 
@@ -78,7 +79,7 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
       }
     }
     const late = message === MESSAGES.timeout ? message : '';
-    if (hit) return { result: hit, source: 'gazetteer', message: late || note, candidates: offline.candidates, note };
+    if (hit) return { result: hit, source: 'gazetteer', message: late || note, candidates: offline.candidates, note, approximate: true };
 
     let guesses = offline?.candidates ?? [];
     if (offline && !guesses.length) {

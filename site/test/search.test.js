@@ -67,6 +67,7 @@ test('a sure offline match is applied; a loose one only listed, after Nominatim 
     assert.equal(got.result?.name ?? null, name, label);
     assert.equal(got.message, message, label);
     assert.deepEqual(got.candidates.map((c) => c.name), listed, label);
+    assert.equal(!!got.approximate, got.source === 'gazetteer' && name !== null && (name === '海淀区' || name === '福田区'), label);
   }
   assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
 });
