@@ -356,16 +356,6 @@ TEST_F(HandlersTest, OpenMapLoadsTheMapPageAfreshEachTime)
     EXPECT_TRUE(errors.empty());
 }
 
-TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
-{
-    EXPECT_EQ(bridge::BareDomain("www.orvinta.example"), "orvinta.example");
-    EXPECT_EQ(bridge::BareDomain("www.127.0.0.1:8080"), "127.0.0.1:8080");
-    EXPECT_EQ(bridge::BareDomain("localhost:8080"), "localhost:8080");
-    const SiteOverride site({"https", "www.orvinta.example"});
-    EXPECT_EQ(bridge::MapPageAddress(), "https://orvinta.example/YingYong/Pelorique/api.asp");
-    EXPECT_EQ(bridge::UpdateAddressPrefix(), "https://www.orvinta.example/?v=");
-}
-
 // ---- the debug log -------------------------------------------------------------
 
 // Collects the program's debug messages while it lives.

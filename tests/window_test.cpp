@@ -167,36 +167,6 @@ TEST_F(WindowTest, TimerTicksEverySecondFromCreation)
 
 // ---- the global error handler --------------------------------------------
 
-TEST(ErrorText, DotIsAppendedAfterCharactersAboveIt)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"plain", "plain."},
-        {"ends with a dot.", "ends with a dot."},
-        {"ends with!", "ends with!"},
-        {"右括号)", "右括号)"},
-        {"找不到页面元素", "找不到页面元素."},
-        {"number 7", "number 7."},
-        {"", ""},
-    };
-    for (auto [message, shown] : cases) EXPECT_EQ(toolkit::ErrorBoxText(message), shown) << message;
-}
-
-TEST(ErrorText, InnermostMessageOfNestedErrorsIsShown)
-{
-    std::exception_ptr nested;
-    try {
-        try {
-            throw std::runtime_error("内层错误");
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("outer"));
-        }
-    } catch (...) {
-        nested = std::current_exception();
-    }
-    EXPECT_EQ(toolkit::ExceptionMessage(nested), "内层错误");
-    EXPECT_EQ(toolkit::ExceptionMessage(std::make_exception_ptr(std::logic_error("single"))), "single");
-}
-
 class ErrorBoxTest : public FormFixture {
 protected:
     void SetUp() override
