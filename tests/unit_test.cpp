@@ -1,5 +1,6 @@
 // Rules that need no display, window or page: run first, on any machine.
 #include "SiteOverride.h"
+#include "bridge/AssetScheme.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
 
@@ -21,6 +22,33 @@ TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
     const SiteOverride site({"https", "www.orvinta.example"});
     EXPECT_EQ(bridge::MapPageAddress(), "https://orvinta.example/YingYong/Pelorique/api.asp");
     EXPECT_EQ(bridge::UpdateAddressPrefix(), "https://www.orvinta.example/?v=");
+}
+
+// ---- the program's own scheme ------------------------------------------------------
+
+TEST(AssetAddresses, OnlyANamedFileUnderTheAssetsPathIsServed)
+{
+    const auto served = bridge::AssetResourcePath("talvoren://site/assets/world-50m.json");
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(served->ends_with("/world-50m.json")) << *served;
+    const char* refused[] = {
+        "talvoren://site/assets/",                    // no name
+        "talvoren://site/assets/.hidden",             // a name begins with a letter or digit
+        "talvoren://site/assets/../Unit1.ui",         // no way up
+        "talvoren://site/assets/%2e%2e/Unit1.ui",     // nor escaped
+        "talvoren://site/assets/a%2Fb",               // an escaped separator stays escaped
+        "talvoren://site/assets/sub/file.json",       // no folders
+        "talvoren://site/assets/a.json?x=1",          // no query
+        "talvoren://site:80/assets/a.json",           // no port
+        "talvoren://user@site/assets/a.json",         // no user
+        "talvoren://other/assets/a.json",             // the one host
+        "talvoren://site/other/a.json",               // the one path
+        "https://site/assets/a.json",                 // the one scheme
+        "talvoren:site/assets/a.json",
+        "",
+    };
+    for (const char* uri : refused) EXPECT_FALSE(bridge::AssetResourcePath(uri)) << uri;
+    EXPECT_FALSE(bridge::AssetResourcePath(nullptr));
 }
 
 // ---- the global error handler's text ------------------------------------------------
