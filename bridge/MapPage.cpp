@@ -120,6 +120,26 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
         [done, stale](std::exception_ptr error) { done({stale(), ValueRead{std::nullopt, error}, std::nullopt}); });
 }
 
+bool CoordinateReader::Read(const Browser& browser, GCancellable* cancellable,
+                            std::function<void(CoordinateReadout)> done)
+{
+    auto& state = *state_;
+    if (state.pending && state.generation == browser.PageGeneration()) return false;
+    state.pending = true;
+    state.generation = browser.PageGeneration();
+    const auto serial = ++state.serial;
+    ReadCoordinates(browser, cancellable, [state = state_, serial, done = std::move(done)](CoordinateReadout readout) {
+        if (serial != state->serial) return;  // superseded
+        state->pending = false;
+        if (readout.stale) {
+            g_debug("readout dropped: the page changed while it was read");
+            return;
+        }
+        done(std::move(readout));
+    });
+    return true;
+}
+
 std::string_view ReadoutScript() { return kReadScript; }
 
 void SubmitSearch(const Browser& browser, const std::string& placeName, GCancellable* cancellable, Done done)

@@ -5,8 +5,10 @@
 
 #include "bridge/WebBrowser.h"
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +43,27 @@ struct CoordinateReadout {
 // shown it reports the readout stale.
 void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
                      std::function<void(CoordinateReadout)> done);
+
+// The readout of one view, one question at a time: while the page shown
+// owes an answer it is not asked again (a page that has replaced it is
+// asked at once), and only the answer to the latest question, about the
+// page still shown, reaches `done`; the others are dropped.
+class CoordinateReader {
+public:
+    // Asks, unless the page shown still owes an answer; returns whether it did.
+    bool Read(const Browser& browser, GCancellable* cancellable, std::function<void(CoordinateReadout)> done);
+    // True while a question waits for the page's answer.
+    bool Pending() const noexcept { return state_->pending; }
+
+private:
+    // Shared with the questions on their way: the reader may go first.
+    struct State {
+        bool pending = false;
+        std::uint64_t generation = 0;  // of the page asked
+        std::uint64_t serial = 0;      // of the latest question
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // The body of the readout's call, for measuring other ways of making it.
 std::string_view ReadoutScript();

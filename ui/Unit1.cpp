@@ -258,21 +258,8 @@ void TForm1::WebBrowser1DocumentComplete(GObject*)
 
 void TForm1::Button_GetLLClick(GObject*)
 {
-    const auto browser = Browser();
-    // A page that has not answered yet gets no second question; one that
-    // has been replaced since is not waited for.
-    if (readout_.pending && readout_.generation == browser.PageGeneration()) return;
-    readout_.pending = true;
-    readout_.generation = browser.PageGeneration();
-    const auto serial = ++readout_.serial;
-    bridge::ReadCoordinates(browser, pageCalls_.get(), OnReply([serial](TForm1& form, bridge::CoordinateReadout readout) {
-        if (serial != form.readout_.serial) return;  // superseded
-        form.readout_.pending = false;
+    readout_.Read(Browser(), pageCalls_.get(), OnReply([](TForm1& form, bridge::CoordinateReadout readout) {
         // Every failure is silent: the boxes keep what they have.
-        if (readout.stale) {
-            g_debug("readout dropped: the page changed while it was read");
-            return;
-        }
         if (!readout.longitude.text) {
             g_debug("readout failed: %s", FailureText(readout.longitude.error).c_str());
             return;

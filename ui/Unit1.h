@@ -2,6 +2,7 @@
 // handlers bound to their events there by name.
 #pragma once
 
+#include "bridge/MapPage.h"
 #include "bridge/WebBrowser.h"
 #include "toolkit/DialogKeys.h"
 #include "toolkit/DockLayout.h"
@@ -10,7 +11,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <string>
 
 class TForm1 {
@@ -60,7 +60,7 @@ public:
     // The browser operations, for the handlers and for tests.
     bridge::Browser Browser() const noexcept { return bridge::Browser(WebBrowser1); }
     // True while a readout waits for the page's reply.
-    bool ReadoutPending() const noexcept { return readout_.pending; }
+    bool ReadoutPending() const noexcept { return readout_.Pending(); }
 
 private:
     toolkit::GObjectPtr<GtkBuilder> builder_;
@@ -70,13 +70,7 @@ private:
     // carries it; cancelled when the window goes, so no reply reaches a
     // closed or deleted form.
     toolkit::GObjectPtr<GCancellable> pageCalls_;
-    // The one readout that may be outstanding: the page it asked, and which
-    // of the readouts it is (a newer page's readout supersedes it).
-    struct Readout {
-        bool pending = false;
-        std::uint64_t generation = 0;
-        std::uint64_t serial = 0;
-    } readout_;
+    bridge::CoordinateReader readout_;
 
     gulong closedWatch_ = 0;
 
