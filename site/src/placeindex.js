@@ -58,6 +58,10 @@ const kindOfSuffix = (name) => SUFFIX_KIND[suffixOf(name)] ?? null;
 
 export function normalise(s) {
   return String(s ?? '')
+    // Accents on Latin letters count for nothing (Hokkaidō = Hokkaido, Hà Nội
+    // = Ha Noi); other scripts keep their marks (が is not か).
+    .normalize('NFKD')
+    .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
     .normalize('NFKC')
     .toLowerCase()
     .replace(/\p{Cf}+/gu, '')

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import countries from 'i18n-iso-countries';
-import { createGazetteer, nameVariants, SHARDS } from '../src/placeindex.js';
+import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
 import { worldShapes, divisionShapes, gbStems } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
@@ -65,6 +65,14 @@ test('whole names first, then population; prefixes only when asked', async () =>
     ['q', null],
   ];
   for (const [q, key] of prefixes) assert.equal((await small.prefix(q))?.key ?? null, key, q);
+});
+
+test('accents on Latin letters are folded, marks of other scripts kept', () => {
+  assert.equal(normalise('Hokkaidō  Prefecture'), 'hokkaido prefecture');
+  assert.equal(normalise('São Paulo'), 'sao paulo');
+  assert.equal(normalise('が'), 'が');
+  assert.equal(normalise('Йошкар-Ола'), 'йошкар-ола');
+  assert.equal(normalise('\u202e北京\ufeff'), '北京');
 });
 
 test('name variants add or remove one Chinese division suffix', () => {
@@ -223,6 +231,11 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['加利福尼亚州', (a) => a.sure && a.best.key === 'US.CA'],
     ['Yushu', key('p6327')], // a prefecture by its pinyin, over the town spelt so
     ['Aba', key('p5132')],
+    ["Ya'an", key('p5118')], // pinyin with its apostrophe, and without
+    ['Yaan', key('p5118')],
+    ['Moscow Oblast', (a) => a.sure && a.best.kind === 'division' && a.best.in[0] === 'RU'],
+    ['Hà Nội', country('VN')], // accents on Latin letters count for nothing
+    ['Ha Noi', country('VN')],
     // a Chinese name finds China first: the prefecture over a district, a town, a city abroad
     ['中山', key('p4420')],
     ['朝阳', key('p2113')],

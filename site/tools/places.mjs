@@ -103,11 +103,14 @@ const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.te
 const pinyinStem = (name) => {
   const stems = gbStems(name);
   const s = stems.find((x) => !/族/u.test(x)) ?? stems[0];
-  return s ? [spelt(s)] : [];
+  return s ? spelt(s) : [];
 };
+// Both Yaan and Ya'an: the apostrophe before a syllable that begins with a vowel.
 const spelt = (han) => {
-  const s = pinyin(han, { toneType: 'none', type: 'array' }).join('');
-  return s.charAt(0).toUpperCase() + s.slice(1);
+  const syllables = pinyin(han, { toneType: 'none', type: 'array' });
+  const plain = syllables.join('');
+  const marked = syllables.map((x, i) => (i && /^[aeo]/.test(x) ? `'${x}` : x)).join('');
+  return [...new Set([plain, marked])].map((x) => x.charAt(0).toUpperCase() + x.slice(1));
 };
 
 export function buildPlaces() {
@@ -167,6 +170,8 @@ export function buildPlaces() {
     const key = gn || `ne${p.ne_id}`;
     const names = [p.name, p.name_en, p.woe_name];
     for (const [k, v] of Object.entries(p)) if ((k.startsWith('name_') && k !== 'name_len') || k === 'name_alt') names.push(...String(v ?? '').split('|'));
+    // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Hokkaido Prefecture.
+    for (const t of [p.type, p.type_en]) if (t && /^[A-Za-z ]+$/.test(t) && p.name_en && !p.name_en.endsWith(t)) names.push(`${p.name_en} ${t}`);
     const all = uniq(names.filter((n) => n && n !== '-99'));
     const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
     const label = chineseLabel(zh) || chineseLabel(all) || p.name;
