@@ -44,7 +44,10 @@ RenderingPolicy ChooseRenderingPolicy()
 
 void ApplyRenderingPolicy()
 {
-    if (ChooseRenderingPolicy().softwareOnly) g_setenv("GSK_RENDERER", "cairo", FALSE);
+    if (!ChooseRenderingPolicy().softwareOnly) return;
+    g_setenv("GSK_RENDERER", "cairo", FALSE);
+    // Nothing draws with GL then: GDK is kept from loading Mesa at all.
+    g_setenv("GDK_DEBUG", "gl-disable", FALSE);
 }
 
 }  // namespace app

@@ -3,8 +3,8 @@
 //
 // Without a GPU, GL runs through Mesa's software rasteriser, which makes
 // the map slow to draw and costs tens of megabytes: there the web view
-// draws without acceleration and GTK draws with cairo. With a render node
-// of a real GPU both keep their accelerated defaults.
+// draws without acceleration and GTK draws with cairo, never loading GL.
+// With a render node of a real GPU both keep their accelerated defaults.
 #pragma once
 
 #include <webkit/webkit.h>
@@ -18,9 +18,9 @@ struct RenderingPolicy {
 
 RenderingPolicy ChooseRenderingPolicy();
 
-// Picks GTK's renderer for the windows still to be realized; call after
-// GTK is initialised and before the main window is created. A renderer the
-// user chose explicitly stays.
+// Picks GTK's renderer and whether GDK may use GL; call before GTK is
+// initialised. A choice the user made explicitly (GSK_RENDERER, GDK_DEBUG)
+// stays.
 void ApplyRenderingPolicy();
 
 }  // namespace app

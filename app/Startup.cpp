@@ -15,8 +15,8 @@ void Start()
     // The program's name for the desktop: what screen readers call it
     // ("Unnamed" otherwise) and its window class.
     g_set_prgname("talvoren");
-    toolkit::Application.Initialize();
     ApplyRenderingPolicy();
+    toolkit::Application.Initialize();
     bridge::SetHardwareAccelerationPolicy(ChooseRenderingPolicy().acceleration);
     // The main window is itself the taskbar entry here: nothing to turn on.
     toolkit::TStyleManager::Register("Luna", toolkit::ResourcePath("styles/Luna.css"));

@@ -34,8 +34,8 @@ int main(int argc, char** argv)
             url = argv[i];
     }
     if (url.empty()) return 2;
-    gtk_init();
     if (programSettings) app::ApplyRenderingPolicy();
+    gtk_init();
 
     GtkWidget* window = gtk_window_new();
     gtk_window_set_title(GTK_WINDOW(window), programSettings ? "floor-program-settings" : "floor-default");
