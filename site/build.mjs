@@ -4,50 +4,20 @@
 // The pages are shown from memory with no site behind them; the data they
 // read on demand is compiled into the program and served under its own
 // URI scheme (src/assets.js).
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { createRequire } from 'node:module';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
 import { programVersion } from './tools/version.mjs';
-import { ASSET_BASE, WORLD_ASSET } from './src/assets.js';
-import { searchAssets } from './tools/searchdata.mjs';
-import { labelsAsset } from './tools/labels.mjs';
-import { divisionsAsset } from './tools/divisions.mjs';
+import { ASSET_BASE } from './src/assets.js';
+import { buildAssets, assetsResourceXml } from './tools/assets.mjs';
 
-// The files the page reads on demand (src/assets.js), by name. Each data
-// module of tools/ adds its own entries here.
-export async function buildAssets() {
-  return {
-    ...searchAssets(),
-    ...labelsAsset(),
-    ...divisionsAsset(),
-    [WORLD_ASSET]: readFileSync(require.resolve('world-atlas/countries-50m.json')),
-  };
-}
-
-// What the program serves as ASSET_BASE + name: names the scheme accepts.
-export const assetNamePattern = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
-
-// The resource bundle of the assets, for glib-compile-resources with
-// --sourcedir=OUTDIR/assets.
-export function assetsResourceXml(names) {
-  const files = [...names].sort().map((name) => {
-    if (!assetNamePattern.test(name)) throw new Error(`asset name ${JSON.stringify(name)}`);
-    return `    <file>${name}</file>\n`;
-  });
-  return `<?xml version="1.0" encoding="UTF-8"?>
-<gresources>
-  <gresource prefix="/org/orvinta/Talvoren/site/assets">
-${files.join('')}  </gresource>
-</gresources>
-`;
-}
+// The data lives in tools/assets.mjs; its entry points stay reachable here.
+export { buildAssets, assetNamePattern, assetsResourceXml } from './tools/assets.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const require = createRequire(import.meta.url);
 
 // Text that would end the surrounding <script> element early.
 const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');

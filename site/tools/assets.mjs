@@ -1,0 +1,39 @@
+// The data the page reads on demand (src/assets.js), apart from the page:
+// it changes only with the tools and the locked packages.
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { WORLD_ASSET } from '../src/assets.js';
+import { searchAssets } from './searchdata.mjs';
+import { labelsAsset } from './labels.mjs';
+import { divisionsAsset } from './divisions.mjs';
+
+const require = createRequire(import.meta.url);
+
+// The files the page reads on demand (src/assets.js), by name. Each data
+// module of tools/ adds its own entries here.
+export async function buildAssets() {
+  return {
+    ...searchAssets(),
+    ...labelsAsset(),
+    ...divisionsAsset(),
+    [WORLD_ASSET]: readFileSync(require.resolve('world-atlas/countries-50m.json')),
+  };
+}
+
+// What the program serves as ASSET_BASE + name: names the scheme accepts.
+export const assetNamePattern = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
+
+// The resource bundle of the assets, for glib-compile-resources with
+// --sourcedir=OUTDIR/assets.
+export function assetsResourceXml(names) {
+  const files = [...names].sort().map((name) => {
+    if (!assetNamePattern.test(name)) throw new Error(`asset name ${JSON.stringify(name)}`);
+    return `    <file>${name}</file>\n`;
+  });
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<gresources>
+  <gresource prefix="/org/orvinta/Talvoren/site/assets">
+${files.join('')}  </gresource>
+</gresources>
+`;
+}
