@@ -1,6 +1,8 @@
 // Builds the self-contained map page and the update page:
-//   node build.mjs OUTDIR   ->  OUTDIR/map.html, OUTDIR/update.html,
-//                               OUTDIR/assets/*, OUTDIR/assets.gresource.xml
+//   node build.mjs OUTDIR          ->  OUTDIR/map.html, OUTDIR/update.html,
+//                                      OUTDIR/assets/*, OUTDIR/assets.gresource.xml
+//   node build.mjs --page OUTDIR   ->  the two pages only (seconds)
+//   node build.mjs --data OUTDIR   ->  the assets only (a minute or more)
 // The pages are shown from memory with no site behind them; the data they
 // read on demand is compiled into the program and served under its own
 // URI scheme (src/assets.js).
@@ -12,10 +14,10 @@ import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
 import { programVersion } from './tools/version.mjs';
 import { ASSET_BASE } from './src/assets.js';
-import { buildAssets, assetsResourceXml } from './tools/assets.mjs';
+import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.
-export { buildAssets, assetNamePattern, assetsResourceXml } from './tools/assets.mjs';
+export { buildAssets, assetNamePattern, assetsResourceXml, writeAssets } from './tools/assets.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -130,20 +132,24 @@ body { font: 15px/1.6 system-ui, "Noto Sans CJK SC", "Microsoft YaHei", sans-ser
 `;
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const outdir = process.argv[2];
-  if (!outdir) {
-    console.error('usage: node build.mjs OUTDIR');
-    process.exit(2);
-  }
-  const dir = resolve(process.cwd(), outdir);
+// Writes OUTDIR/map.html and OUTDIR/update.html.
+export async function writePages(dir) {
+  const [map, update] = await Promise.all([buildMap(), buildUpdate()]);
   mkdirSync(dir, { recursive: true });
-  const [map, update, assets] = await Promise.all([buildMap(), buildUpdate(), buildAssets()]);
   writeFileSync(join(dir, 'map.html'), map);
   writeFileSync(join(dir, 'update.html'), update);
-  mkdirSync(join(dir, 'assets'), { recursive: true });
-  for (const [name, bytes] of Object.entries(assets)) writeFileSync(join(dir, 'assets', name), bytes);
-  writeFileSync(join(dir, 'assets.gresource.xml'), assetsResourceXml(Object.keys(assets)));
   console.log(`${join(dir, 'map.html')} ${Buffer.byteLength(map)} bytes`);
   console.log(`${join(dir, 'update.html')} ${Buffer.byteLength(update)} bytes`);
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const args = process.argv.slice(2);
+  const only = ['--page', '--data'].includes(args[0]) ? args.shift() : null;
+  if (args.length !== 1 || args[0].startsWith('-')) {
+    console.error('usage: node build.mjs [--page | --data] OUTDIR');
+    process.exit(2);
+  }
+  const dir = resolve(process.cwd(), args[0]);
+  mkdirSync(dir, { recursive: true });
+  await Promise.all([only !== '--data' && writePages(dir), only !== '--page' && writeAssets(dir)]);
 }

@@ -98,3 +98,18 @@ test('the resource bundle lists every data file the build wrote, under the names
   assert.match(assetsResourceXml(['b.json', 'a-1_x.bin']), /<file>a-1_x\.bin<\/file>\n    <file>b\.json<\/file>/);
   for (const bad of ['../x', 'a/b', '.hidden', '', 'a b', 'x%2f']) assert.throws(() => assetsResourceXml([bad]), /asset name/, bad);
 });
+
+test('the page alone is the same page, with no data beside it, and a wrong argument is refused', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'orvinta-page-'));
+  try {
+    execFileSync(process.execPath, [join(site, 'build.mjs'), '--page', dir], { stdio: 'pipe' });
+    assert.deepEqual(readdirSync(dir).sort(), ['map.html', 'update.html']);
+    assert.equal(readFileSync(join(dir, 'map.html'), 'utf8'), map);
+    assert.equal(readFileSync(join(dir, 'update.html'), 'utf8'), update);
+    for (const args of [[], ['--pages', dir], ['--page'], ['--page', '--data', dir], [dir, dir]]) {
+      assert.throws(() => execFileSync(process.execPath, [join(site, 'build.mjs'), ...args], { stdio: 'pipe' }), /usage/, args.join(' '));
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,6 +1,10 @@
 // The data the page reads on demand (src/assets.js), apart from the page:
-// it changes only with the tools and the locked packages.
-import { readFileSync } from 'node:fs';
+//   node tools/assets.mjs OUTDIR  ->  OUTDIR/assets/*, OUTDIR/assets.gresource.xml
+// It takes a minute or more and changes only with the tools and the locked
+// packages, so the build runs it on its own (build.mjs --data does the same).
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import { WORLD_ASSET } from '../src/assets.js';
 import { searchAssets } from './searchdata.mjs';
@@ -36,4 +40,21 @@ export function assetsResourceXml(names) {
 ${files.join('')}  </gresource>
 </gresources>
 `;
+}
+
+// Writes OUTDIR/assets/ and OUTDIR/assets.gresource.xml.
+export async function writeAssets(dir) {
+  const assets = await buildAssets();
+  mkdirSync(join(dir, 'assets'), { recursive: true });
+  for (const [name, bytes] of Object.entries(assets)) writeFileSync(join(dir, 'assets', name), bytes);
+  writeFileSync(join(dir, 'assets.gresource.xml'), assetsResourceXml(Object.keys(assets)));
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const outdir = process.argv[2];
+  if (!outdir) {
+    console.error('usage: node tools/assets.mjs OUTDIR');
+    process.exit(2);
+  }
+  await writeAssets(resolve(process.cwd(), outdir));
 }
