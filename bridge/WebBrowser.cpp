@@ -115,19 +115,9 @@ static bool has_fallback_for(WebKitWebView* view, const char* uri)
 // Not from inside a policy decision, which WebKit is still taking.
 static void show_fallback_soon(WebKitWebView* view, const char* address)
 {
-    struct Later {
-        toolkit::GObjectPtr<WebKitWebView> view;
-        std::string address;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* later = static_cast<Later*>(data);
-            show_fallback(later->view.get(), later->address.c_str());
-            return G_SOURCE_REMOVE;
-        },
-        new Later{toolkit::GObjectPtr<WebKitWebView>::Retain(view), address},
-        [](gpointer data) { delete static_cast<Later*>(data); });
+    toolkit::WhenIdle([view = toolkit::GObjectPtr<WebKitWebView>::Retain(view), at = std::string(address)] {
+        show_fallback(view.get(), at.c_str());
+    });
 }
 
 static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -324,13 +314,9 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     // Ended by the program itself, a new page is on its way. Not from
     // inside the signal: a load begun there goes to the dead process.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                webkit_web_view_load_html(WEBKIT_WEB_VIEW(data), kStoppedPage, nullptr);
-                return G_SOURCE_REMOVE;
-            },
-            g_object_ref(view), g_object_unref);
+        toolkit::WhenIdle([view = toolkit::GObjectPtr<WebKitWebView>::Retain(view)] {
+            webkit_web_view_load_html(view.get(), kStoppedPage, nullptr);
+        });
 }
 
 // The program keeps nothing on disk: a view given no session, or one that
@@ -467,24 +453,12 @@ struct PendingCall {
 // their failure is judged once it has.
 void Fail(std::unique_ptr<PendingCall> call, std::string message)
 {
-    struct Failed {
-        std::unique_ptr<PendingCall> call;
-        std::string message;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            auto* failed = static_cast<Failed*>(data);
-            auto& call = *failed->call;
-            toolkit::Application.Guard([&] {
-                if (call.processesEnded != state_of(call.view.get()).processesEnded)
-                    call.failure(std::make_exception_ptr(toolkit::EAbort()));
-                else
-                    call.failure(std::make_exception_ptr(EBrowserError("页面脚本失败：" + failed->message)));
-            });
-            return G_SOURCE_REMOVE;
-        },
-        new Failed{std::move(call), std::move(message)}, [](gpointer data) { delete static_cast<Failed*>(data); });
+    toolkit::WhenIdle([call = std::shared_ptr<PendingCall>(std::move(call)), message = std::move(message)] {
+        if (call->processesEnded != state_of(call->view.get()).processesEnded)
+            call->failure(std::make_exception_ptr(toolkit::EAbort()));
+        else
+            call->failure(std::make_exception_ptr(EBrowserError("页面脚本失败：" + message)));
+    });
 }
 
 void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept

@@ -135,6 +135,17 @@ void ForgetWhenClosed(gulong watch)
     if (watch && g_signal_handler_is_connected(toplevels, watch)) g_signal_handler_disconnect(toplevels, watch);
 }
 
+void WhenIdle(std::function<void()> then)
+{
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            Application.Guard(*static_cast<std::function<void()>*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(then)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 void QuitWhenClosed(GtkWindow* window, GMainLoop* loop)
 {
     WhenClosed(window, [loop = std::shared_ptr<GMainLoop>(g_main_loop_ref(loop), g_main_loop_unref)] {

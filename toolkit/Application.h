@@ -112,6 +112,8 @@ extern TApplication Application;
 // watch, for ForgetWhenClosed.
 gulong WhenClosed(GtkWindow* window, std::function<void()> then);
 void ForgetWhenClosed(gulong watch);
+// Runs `then` once, when the main loop is next idle, through Guard.
+void WhenIdle(std::function<void()> then);
 // Ends `loop` once `window` is closed.
 void QuitWhenClosed(GtkWindow* window, GMainLoop* loop);
 
