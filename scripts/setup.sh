@@ -4,7 +4,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ pkg-config libglib2.0-dev-bin libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev
 libx11-dev fonts-noto-cjk libgtest-dev xvfb xauth xdotool xclip imagemagick dbus dbus-x11
-desktop-file-utils appstream lintian dpkg-dev openssl at-spi2-core python3-pyatspi"
+desktop-file-utils appstream lintian dpkg-dev openssl at-spi2-core python3-pyatspi iso-codes"
 
 missing=""
 for package in $PACKAGES; do
