@@ -7,7 +7,17 @@ set(TALVOREN_SITE_MAP ${TALVOREN_SITE_DIR}/map.html)
 set(TALVOREN_SITE_ASSETS_XML ${TALVOREN_SITE_DIR}/assets.gresource.xml)
 set(TALVOREN_SITE_ASSETS_C ${CMAKE_BINARY_DIR}/talvoren-assets.c)
 set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
-file(GLOB_RECURSE TALVOREN_SITE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/* ${CMAKE_SOURCE_DIR}/site/tools/*)
+# Two steps, so that an edit to the page does not rebuild a minute of data.
+# The page (seconds): its own sources, and the two tools it bundles computed
+# (mainland China's outline, the version). The data (a minute or more): the
+# tools, and the few page modules they share a format or a name with.
+file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
+list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
+foreach(shared assets.js delta.js placeindex.js places.js)
+  list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
+endforeach()
 
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_STAMP}
@@ -16,14 +26,20 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/site/package.json ${CMAKE_SOURCE_DIR}/site/package-lock.json
   COMMENT "Installing the map page's npm packages")
 add_custom_command(
-  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html ${TALVOREN_SITE_ASSETS_XML}
-  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs ${TALVOREN_SITE_DIR}
-  DEPENDS ${TALVOREN_SITE_STAMP} ${CMAKE_SOURCE_DIR}/site/build.mjs ${TALVOREN_SITE_SOURCES}
-          ${CMAKE_SOURCE_DIR}/CMakeLists.txt
+  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs --page ${TALVOREN_SITE_DIR}
+  DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_PAGE_SOURCES} ${CMAKE_SOURCE_DIR}/CMakeLists.txt
   COMMENT "Bundling the map page")
+add_custom_command(
+  OUTPUT ${TALVOREN_SITE_ASSETS_XML}
+  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
+  DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_DATA_SOURCES}
+  COMMENT "Building the map page's data")
+add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html)
+add_custom_target(talvoren_site_data DEPENDS ${TALVOREN_SITE_ASSETS_XML})
 
 # The data the page reads on demand: which files there are is known only
-# once the page is built, so the bundle's list is the build's own output and
+# once the data is built, so the bundle's list is the build's own output and
 # the compiler's dependency file names the files in it.
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_ASSETS_C}
