@@ -255,6 +255,18 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['Российская Федерация', country('RU')],
     ['阿拉伯联合酋长国', country('AE')],
     ['黑山', country('ME')], // the country over 黑山县
+    // another country's own name is not a big city's alternate or a translation
+    ['Victoria', country('SC')], // not Hong Kong
+    ['Edo', key('NG.37')], // not Tokyo
+    ['San Luis', country('AR')], // not San Luis Potosí
+    ['Malé', country('MV')], // not Malta
+    // an autonomous division by its own place name, not by a cut of it
+    ['黔西', (a) => a.sure && a.best.level === 3 && a.best.full.startsWith('黔西')], // 黔西市, not 黔西南州
+    ['黔西南', key('p5223')],
+    ['Qianxinan', key('p5223')],
+    ['恩施', key('p4228')],
+    ['甘南', key('p6230')],
+    ['道真', key('d520325')],
     // one character is never sure
     ['津', guess],
     ['川', guess],

@@ -47,6 +47,14 @@ const DISTRICT_SHARE = 0.5;
 const ZH_DIVISION_SUFFIX = /(?:维吾尔自治区|壮族自治区|回族自治区|特别行政区|自治区|省|市)$/u;
 
 const round5 = (x) => Math.round(x * 1e5) / 1e5;
+// A Latin name without case or accents (Malé = male), as the page compares names.
+const fold = (s) =>
+  String(s ?? '')
+    .normalize('NFKD')
+    .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
+    .normalize('NFKC')
+    .toLowerCase()
+    .trim();
 const uniq = (list) => [...new Set(list.map((s) => String(s ?? '').trim()).filter(Boolean))];
 // The shortest name written in Han characters only, simplified (北京 rather
 // than 北京市, 广东 rather than 廣東).
@@ -85,11 +93,43 @@ function zhShortForms(names, suffix = ZH_DIVISION_SUFFIX) {
 // A GB/T 2260 name without its suffix, as people say it: 杭州 for 杭州市,
 // 恩施 for 恩施土家族苗族自治州, 广西 for 广西壮族自治区.
 const GB_SUFFIX = /(?:特别行政区|自治区|自治州|自治县|自治旗|新区|林区|特区|地区|省|市|区|县|旗|盟)$/u;
+const baseOf = (name) => name.replace(GB_SUFFIX, '');
+const autonomous = (name, base) => /自治/u.test(name.slice(base.length)) && /族$/u.test(base);
+// An autonomous division's own place name is its first two or three
+// characters, the rest its peoples. Most place names are of two, so a
+// people's name is known by following two characters in other names: the
+// cut of three only where its people (up to 族) is so known and that of two
+// is not (黔西南|布依族, as 黔南|布依族; not 黔西|南布依族), the cut of two
+// only where its people is known elsewhere and the other not (恩施|土家族);
+// else both.
+const firstPeople = (base, cut) => {
+  const rest = base.slice(cut);
+  const end = rest.indexOf('族');
+  return end >= 1 ? rest.slice(0, end + 1) : null;
+};
+let peoples = null;
+function peopleCounts() {
+  if (peoples) return peoples;
+  const { provinces, cities, areas } = divisionData();
+  peoples = new Map();
+  for (const { name } of [...provinces, ...cities, ...areas]) {
+    const base = baseOf(name);
+    const p = autonomous(name, base) && firstPeople(base, 2);
+    if (p) peoples.set(p, (peoples.get(p) || 0) + 1);
+  }
+  return peoples;
+}
 export function gbStems(name) {
-  const base = name.replace(GB_SUFFIX, '');
+  const base = baseOf(name);
   if (base === name) return [];
   const out = [base];
-  if (/自治/u.test(name.slice(base.length)) && /族$/u.test(base)) out.push(base.slice(0, 2), base.slice(0, 3));
+  if (autonomous(name, base)) {
+    const counts = peopleCounts();
+    const [two, three] = [2, 3].map((c) => counts.get(firstPeople(base, c)) || 0);
+    if (three > two) out.push(base.slice(0, 3));
+    else if (two > three && two > 1) out.push(base.slice(0, 2));
+    else out.push(base.slice(0, 2), base.slice(0, 3));
+  }
   return out.filter((s) => [...s].length >= 2 && s !== name);
 }
 
@@ -141,6 +181,32 @@ export function buildPlaces() {
   const at = (c) => (c ? [c.lng, c.lat] : null);
   const places = [];
 
+  // The main names of countries, first-level divisions and capitals, and the
+  // countries they are in: another country's place that carries one only as
+  // an alternate or a translation gives it up (Edo is Nigeria's state, not
+  // Tokyo; Victoria is the Seychelles' capital, not Hong Kong; Malé not Malta).
+  const owners = new Map(); // folded name -> the countries whose place bears it as its main name
+  const own = (name, cc) => {
+    const k = fold(name);
+    if (!k) return;
+    if (!owners.has(k)) owners.set(k, new Set());
+    owners.get(k).add(cc);
+  };
+  for (const f of worldShapes()) {
+    const cc = f.id && countries.numericToAlpha2(f.id);
+    if (cc) own(f.properties.name, cc);
+  }
+  for (const f of divisionShapes()) {
+    const p = f.properties;
+    const cc = (p.gn_a1_code && p.gn_a1_code.split('.')[0]) || p.iso_a2;
+    if (cc && cc !== '-99') for (const n of [p.name, p.name_en]) if (n && n !== '-99') own(n, cc);
+  }
+  for (const c of cities) if (c.featureCode === 'PPLC') for (const n of [c.name, c.ascii]) own(n, c.country);
+  const othersOwn = (name, cc, mains) => {
+    const o = owners.get(fold(name));
+    return !!o && [...o].some((x) => x !== cc) && !mains.some((m) => fold(m) === fold(name));
+  };
+
   // Countries.
   const isoNames = isoCountryNames();
   const countryLabel = new Map();
@@ -153,7 +219,7 @@ export function buildPlaces() {
     // form of a name given only in traditional characters (阿拉伯聯合酋長國).
     const iso = isoNames.get(cc) ?? [];
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
-    const all = uniq(names);
+    const all = uniq(names).filter((n) => !othersOwn(n, cc, [f.properties.name]));
     const label = countries.getName(cc, 'zh') || f.properties.name;
     countryLabel.set(cc, label);
     const [lng, lat] = pointIn(f.geometry, at(capitals.get(cc)));
@@ -172,7 +238,7 @@ export function buildPlaces() {
     for (const [k, v] of Object.entries(p)) if ((k.startsWith('name_') && k !== 'name_len') || k === 'name_alt') names.push(...String(v ?? '').split('|'));
     // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Hokkaido Prefecture.
     for (const t of [p.type, p.type_en]) if (t && /^[A-Za-z ]+$/.test(t) && p.name_en && !p.name_en.endsWith(t)) names.push(`${p.name_en} ${t}`);
-    const all = uniq(names.filter((n) => n && n !== '-99'));
+    const all = uniq(names.filter((n) => n && n !== '-99' && !othersOwn(n, cc, [p.name, p.name_en])));
     const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
     const label = chineseLabel(zh) || chineseLabel(all) || p.name;
     const [lng, lat] = pointIn(f.geometry, gn && at(capitals.get(gn)), [p.longitude, p.latitude]);
@@ -189,7 +255,8 @@ export function buildPlaces() {
   const cityByName = new Map(); // "CN.02|杭州" -> the most populous such row in that province
   for (const c of cities) {
     const names = c.population >= ALL_NAMES_FROM ? [c.name, c.ascii, ...c.alternates] : [c.name, c.ascii, ...c.han];
-    const all = uniq(names.filter((n) => !/^[A-Z]{3,4}$/.test(n))); // airport codes
+    // Airport codes, and another country's main names, are not this place's.
+    const all = uniq(names.filter((n) => !/^[A-Z]{3,4}$/.test(n) && !othersOwn(n, c.country, [c.name, c.ascii])));
     const label = chineseLabel(c.han) || c.name;
     // Context: the country, and in China the province it is filed under
     // (中国 浙江; GeoNames' and Natural Earth's codes agree there).
@@ -244,7 +311,8 @@ export function buildPlaces() {
   // Both GeoNames extracts: a seat may be in one and not the other (三亚).
   const ids500 = new Set(gazetteer500.map((r) => r.id));
   const seatRows = [...gazetteer500, ...cities.filter((r) => r.country === 'CN' && !ids500.has(r.id))];
-  for (const c of chinaPrefectures(admin1Of, counties, { gazetteer: seatRows })) {
+  const prefectures = chinaPrefectures(admin1Of, counties, { gazetteer: seatRows });
+  for (const c of prefectures) {
     const key = `CN.${c.admin1}`;
     const province = byKey.get(key);
     const seat = prefectureSeat.get(c.code);
