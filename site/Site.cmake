@@ -45,7 +45,9 @@ add_custom_command(
   OUTPUT ${TALVOREN_SITE_ASSETS_C}
   COMMAND ${GLIB_COMPILE_RESOURCES} --target=${TALVOREN_SITE_ASSETS_C} --generate-source --manual-register
           --c-name talvoren_assets --sourcedir=${TALVOREN_SITE_DIR}/assets
-          --dependency-file=${TALVOREN_SITE_ASSETS_C}.d ${TALVOREN_SITE_ASSETS_XML}
-  DEPENDS ${TALVOREN_SITE_ASSETS_XML}
+          --dependency-file=${TALVOREN_SITE_ASSETS_C}.xml.d ${TALVOREN_SITE_ASSETS_XML}
+  COMMAND ${CMAKE_COMMAND} -DIN=${TALVOREN_SITE_ASSETS_C}.xml.d -DOUT=${TALVOREN_SITE_ASSETS_C}.d
+          -DTARGET=${TALVOREN_SITE_ASSETS_C} -P ${CMAKE_SOURCE_DIR}/site/DepFile.cmake
+  DEPENDS ${TALVOREN_SITE_ASSETS_XML} ${CMAKE_SOURCE_DIR}/site/DepFile.cmake
   DEPFILE ${TALVOREN_SITE_ASSETS_C}.d
   COMMENT "Compiling the map page's data")
