@@ -1,9 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import countries from 'i18n-iso-countries';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes, gbStems } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -92,7 +91,7 @@ const shards = searchShards();
 const world = open(shards);
 
 const shapes = worldShapes();
-const countryShape = (alpha2) => shapes.find((f) => f.id === countries.alpha2ToNumeric(alpha2)).geometry;
+const countryShape = (alpha2) => shapes.find((f) => countryCode(f) === alpha2).geometry;
 const divisions = divisionShapes();
 const divisionShape = (code) => divisions.find((f) => f.properties.gn_a1_code === code).geometry;
 // Districts have no outline in the data: these boxes (generous, read off an
@@ -260,6 +259,9 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['Edo', key('NG.37')], // not Tokyo
     ['San Luis', country('AR')], // not San Luis Potosí
     ['Malé', country('MV')], // not Malta
+    // Kosovo, which ISO 3166 gives no numeric code
+    ['Kosovo', country('XK')],
+    ['科索沃', country('XK')],
     // an autonomous division by its own place name, not by a cut of it
     ['黔西', (a) => a.sure && a.best.level === 3 && a.best.full.startsWith('黔西')], // 黔西市, not 黔西南州
     ['黔西南', key('p5223')],
