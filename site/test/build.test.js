@@ -113,3 +113,18 @@ test('the page alone is the same page, with no data beside it, and a wrong argum
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the version the build is given is the one the update page carries', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'orvinta-page-'));
+  try {
+    const env = { ...process.env, TALVOREN_VERSION: '7.12' };
+    execFileSync(process.execPath, [join(site, 'build.mjs'), '--page', dir], { stdio: 'pipe', env });
+    const body = scripts(readFileSync(join(dir, 'update.html'), 'utf8')).find((s) => !s.attrs.includes('type=')).body;
+    const el = { textContent: '' };
+    const ctx = { location: { search: '?v=Talvoren7.12' }, URLSearchParams, document: { getElementById: (id) => (id === 'status' ? el : null) } };
+    vm.runInNewContext(body, ctx);
+    assert.equal(el.textContent, '您的版本：7.12 / 最新版本：7.12 — 已是最新版本');
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

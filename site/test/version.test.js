@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/version.js';
+import { programVersion } from '../tools/version.mjs';
 
 // The update page names the program's own version (the CMake project's, as
 // major.minor) as the latest one.
@@ -29,4 +30,14 @@ test('dotted versions compare numerically', () => {
   const cases = [['1.0', '1.0', 0], ['1', '1.0', 0], ['0.9', '1.0', -1], ['1.10', '1.9', 1], ['2.0', '10.0', -1]];
   for (const [a, b, want] of cases) assert.equal(compareVersions(a, b), want, `${a} vs ${b}`);
   assert.equal(parseVersion('Talvoren12.3'), '12.3');
+});
+
+test("the build's own version wins over CMakeLists.txt's, and is major.minor", () => {
+  const cmake = readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');
+  const [, major, minor] = /project\(talvoren VERSION (\d+)\.(\d+)/.exec(cmake);
+  assert.equal(programVersion({}), `${major}.${minor}`);
+  assert.equal(programVersion({ TALVOREN_VERSION: '7.12' }), '7.12');
+  for (const bad of ['', '1', '1.0.0', 'v1.0', '1.0\n', '<b>']) {
+    assert.throws(() => programVersion({ TALVOREN_VERSION: bad }), /major\.minor/, JSON.stringify(bad));
+  }
 });
