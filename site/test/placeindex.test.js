@@ -226,6 +226,8 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['伦敦区', guess],
     ['东京市', guess],
     ['卢森堡区', guess], // a Belgian province's Chinese name, but 区 is China's
+    ['科摩罗联盟', country('KM')], // a country's own name, whatever it ends in
+    ['圣马力诺市', country('SM')],
     ['大阪市', country('JP')], // Japan writes the same suffixes
     ['加利福尼亚州', (a) => a.sure && a.best.key === 'US.CA'],
     ['Yushu', key('p6327')], // a prefecture by its pinyin, over the town spelt so
