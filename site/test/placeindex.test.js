@@ -261,6 +261,8 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['Edo', key('NG.37')], // not Tokyo
     ['San Luis', country('AR')], // not San Luis Potosí
     ['Malé', country('MV')], // not Malta
+    ['Shanxi', key('CN.24')], // 山西; 陕西 is Shaanxi, though written Shǎnxī
+    ['Shaanxi', key('CN.26')],
     // Kosovo, which ISO 3166 gives no numeric code
     ['Kosovo', country('XK')],
     ['科索沃', country('XK')],

@@ -202,11 +202,15 @@ export function buildPlaces() {
     const cc = countryCode(f);
     if (cc) own(f.properties.name, cc);
   }
+  // Among divisions, even of one country: 陕西's Shǎnxī is not 山西's Shanxi.
+  const divisionMain = new Map(); // folded name -> how many divisions bear it as their main name
   for (const f of divisionShapes()) {
     const p = f.properties;
     const cc = (p.gn_a1_code && p.gn_a1_code.split('.')[0]) || p.iso_a2;
     if (cc && cc !== '-99') for (const n of [p.name, p.name_en]) if (n && n !== '-99') own(n, cc);
+    for (const n of new Set([p.name, p.name_en].filter((x) => x && x !== '-99').map(fold))) divisionMain.set(n, (divisionMain.get(n) || 0) + 1);
   }
+  const anotherDivisions = (name, mains) => !mains.some((m) => fold(m) === fold(name)) && divisionMain.has(fold(name));
   for (const c of cities) if (c.featureCode === 'PPLC') for (const n of [c.name, c.ascii]) own(n, c.country);
   const othersOwn = (name, cc, mains) => {
     const o = owners.get(fold(name));
@@ -244,7 +248,8 @@ export function buildPlaces() {
     for (const [k, v] of Object.entries(p)) if ((k.startsWith('name_') && k !== 'name_len') || k === 'name_alt') names.push(...String(v ?? '').split('|'));
     // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Hokkaido Prefecture.
     for (const t of [p.type, p.type_en]) if (t && /^[A-Za-z ]+$/.test(t) && p.name_en && !p.name_en.endsWith(t)) names.push(`${p.name_en} ${t}`);
-    const all = uniq(names.filter((n) => n && n !== '-99' && !othersOwn(n, cc, [p.name, p.name_en])));
+    const mains = [p.name, p.name_en];
+    const all = uniq(names.filter((n) => n && n !== '-99' && !othersOwn(n, cc, mains) && !anotherDivisions(n, mains)));
     const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
     const label = chineseLabel(zh) || chineseLabel(all) || p.name;
     const [lng, lat] = pointIn(f.geometry, gn && at(capitals.get(gn)), [p.longitude, p.latitude]);
