@@ -273,6 +273,9 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['恩施', key('p4228')],
     ['甘南', key('p6230')],
     ['道真', key('d520325')],
+    ['西双版纳', key('p5328')], // a place name of four characters
+    ['Xishuangbanna', key('p5328')],
+    ['杜尔伯特', key('d230624')],
     // one character is never sure
     ['津', guess],
     ['川', guess],

@@ -101,13 +101,13 @@ function zhShortForms(names, suffix = ZH_DIVISION_SUFFIX) {
 const GB_SUFFIX = /(?:特别行政区|自治区|自治州|自治县|自治旗|新区|林区|特区|地区|省|市|区|县|旗|盟)$/u;
 const baseOf = (name) => name.replace(GB_SUFFIX, '');
 const autonomous = (name, base) => /自治/u.test(name.slice(base.length)) && /族$/u.test(base);
-// An autonomous division's own place name is its first two or three
+// An autonomous division's own place name is its first two to four
 // characters, the rest its peoples. Most place names are of two, so a
 // people's name is known by following two characters in other names: the
-// cut of three only where its people (up to 族) is so known and that of two
-// is not (黔西南|布依族, as 黔南|布依族; not 黔西|南布依族), the cut of two
-// only where its people is known elsewhere and the other not (恩施|土家族);
-// else both.
+// cut is where a known people (up to 族) begins (黔西南|布依族, as 黔南|布依族,
+// not 黔西|南布依族; 恩施|土家族; 西双版纳|傣族); where none is known, both the
+// cut of two and that of three.
+const CUTS = [2, 3, 4];
 const firstPeople = (base, cut) => {
   const rest = base.slice(cut);
   const end = rest.indexOf('族');
@@ -131,10 +131,13 @@ export function gbStems(name) {
   const out = [base];
   if (autonomous(name, base)) {
     const counts = peopleCounts();
-    const [two, three] = [2, 3].map((c) => counts.get(firstPeople(base, c)) || 0);
-    if (three > two) out.push(base.slice(0, 3));
-    else if (two > three && two > 1) out.push(base.slice(0, 2));
-    else out.push(base.slice(0, 2), base.slice(0, 3));
+    const own = firstPeople(base, 2);
+    // Known from other names than this one.
+    const known = CUTS.filter((c) => {
+      const p = firstPeople(base, c);
+      return p && !base.slice(0, c).includes('族') && (counts.get(p) || 0) - (p === own ? 1 : 0) > 0;
+    });
+    out.push(...(known.length ? known : [2, 3]).map((c) => base.slice(0, c)));
   }
   return out.filter((s) => [...s].length >= 2 && s !== name);
 }
