@@ -296,6 +296,11 @@ test('a name several divisions share lists all of them; the namesake abroad come
   assert.ok(has(await keys('鼓楼区'), 'd320106', 'd320302', 'd350102', 'd410204'));
   assert.ok(has(await keys('西安区'), 'd220403', 'd231005'));
   assert.ok(has(await keys('西湖'), 'd330106', 'd360103'));
+  // Of the bearers, one the map can show comes first (上海's 普陀区 has no point of its own).
+  for (const [q, first, other] of [['普陀区', 'd330903', 'd310107'], ['海州区', 'd320706', 'd210902'], ['黔西', 'd520581', 'd520522']]) {
+    const list = await keys(q);
+    assert.ok(list[0] === first && list.includes(other), `${q}: ${list.join(' ')}`);
+  }
   const fukuyama = await keys('福山');
   assert.ok(fukuyama.indexOf('d370611') === 0 && fukuyama.some((k) => k.startsWith('g')), fukuyama.join(' '));
 });
