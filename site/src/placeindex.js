@@ -166,17 +166,18 @@ function classify(p, q, via) {
 }
 
 // Orders candidates, best first: tier, then (Chinese divisions) the higher
-// level, a name matched whole over a stem, one with a point of its own over
-// one shown at the division above (of the 鼓楼区s, one the map can show);
-// then population.
+// level, a name matched whole over a stem; then population (of the 普陀区s,
+// 上海's, the one most people mean, though it is shown at 上海); then one
+// with a point of its own over one shown at the division above (黔西市 over
+// the 黔西县 it was).
 const rank = (p) => p.level || (p.kind === 'country' ? 2.5 : 4);
 function order(a, b) {
   return (
     b.tier - a.tier ||
     (a.tier === 3 ? rank(a) - rank(b) : 0) ||
     (a.match === 'exact' ? 0 : 1) - (b.match === 'exact' ? 0 : 1) ||
-    (a.up ? 1 : 0) - (b.up ? 1 : 0) ||
-    b.score - a.score
+    b.score - a.score ||
+    (a.up ? 1 : 0) - (b.up ? 1 : 0)
   );
 }
 

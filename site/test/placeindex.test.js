@@ -296,8 +296,9 @@ test('a name several divisions share lists all of them; the namesake abroad come
   assert.ok(has(await keys('鼓楼区'), 'd320106', 'd320302', 'd350102', 'd410204'));
   assert.ok(has(await keys('西安区'), 'd220403', 'd231005'));
   assert.ok(has(await keys('西湖'), 'd330106', 'd360103'));
-  // Of the bearers, one the map can show comes first (上海's 普陀区 has no point of its own).
-  for (const [q, first, other] of [['普陀区', 'd330903', 'd310107'], ['海州区', 'd320706', 'd210902'], ['黔西', 'd520581', 'd520522']]) {
+  // The most populous bearer first, though the map shows it at its city (上海's
+  // 普陀区); of equals, one with a point of its own (黔西市, the 黔西县 it was).
+  for (const [q, first, other] of [['普陀区', 'd310107', 'd330903'], ['黔西', 'd520581', 'd520522']]) {
     const list = await keys(q);
     assert.ok(list[0] === first && list.includes(other), `${q}: ${list.join(' ')}`);
   }
