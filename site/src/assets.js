@@ -1,6 +1,8 @@
 // Data the page reads on demand instead of carrying inline: the program
 // serves the files that build.mjs writes to OUTDIR/assets/ under its own
 // URI scheme, so the page that is parsed at open stays small.
+import { onceEach } from './once.js';
+
 export const ASSET_BASE = 'talvoren://site/assets/';
 // Natural Earth 1:50m countries and land (world-atlas TopoJSON).
 export const WORLD_ASSET = 'world-50m.json';
@@ -12,7 +14,7 @@ const fetchBytes = async (name) => {
 };
 
 let loader = fetchBytes;
-const cache = new Map();
+const cache = onceEach((name) => loader(name));
 
 // Tests read the files straight from a build (node) or from a loopback server.
 export function setAssetLoader(load) {
@@ -21,15 +23,7 @@ export function setAssetLoader(load) {
 }
 
 // The bytes of one asset; asked for once, a failure is asked again next time.
-export function loadAsset(name) {
-  let p = cache.get(name);
-  if (!p) {
-    p = Promise.resolve().then(() => loader(name));
-    cache.set(name, p);
-    p.catch(() => cache.delete(name));
-  }
-  return p;
-}
+export const loadAsset = (name) => cache(name);
 
 export const loadText = async (name) => new TextDecoder().decode(await loadAsset(name));
 export const loadJson = async (name) => JSON.parse(await loadText(name));

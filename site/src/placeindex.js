@@ -17,6 +17,8 @@
 // scripts find a country first, then a capital, then the more populous place,
 // a division giving way to its own city of the same name (Moscow, New York).
 
+import { onceEach } from './once.js';
+
 export const SHARDS = 256;
 export const KINDS = ['country', 'division', 'city', 'district'];
 export const shardName = (i) => `search-${i}.json.gz`;
@@ -191,16 +193,8 @@ function givesWay(cands) {
 
 // load(i) resolves to the parsed shard i (in the page: its asset through parseShard).
 export function createGazetteer(load) {
-  const shards = new Map();
-  const shard = (name) => {
-    const i = shardOf(name);
-    if (!shards.has(i)) {
-      const p = Promise.resolve().then(() => load(i));
-      shards.set(i, p);
-      p.catch(() => shards.delete(i));
-    }
-    return shards.get(i);
-  };
+  const shards = onceEach(load);
+  const shard = (name) => shards(shardOf(name));
 
   // Every place carrying the name q (or, for a Chinese name with a division
   // suffix, its base), inside `within` when given, classified, best first.

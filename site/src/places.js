@@ -1,6 +1,7 @@
 // The named places drawn as labels and offered as the nearest place, read on
 // demand from the asset that tools/labels.mjs builds (most populous first).
 import { loadText } from './assets.js';
+import { once } from './once.js';
 
 // The offline map's assets (built by tools/labels.mjs and tools/divisions.mjs).
 export const PLACES_ASSET = 'places.txt';
@@ -32,14 +33,5 @@ export function parsePlaces(text) {
   return places;
 }
 
-let loading = null;
 // Asked for once; a failed read is tried again on the next call.
-export function loadPlaces() {
-  loading ??= loadText(PLACES_ASSET)
-    .then(parsePlaces)
-    .catch((e) => {
-      loading = null;
-      throw e;
-    });
-  return loading;
-}
+export const loadPlaces = once(() => loadText(PLACES_ASSET).then(parsePlaces));
