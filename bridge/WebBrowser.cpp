@@ -136,16 +136,15 @@ static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* deci
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
         // What the view cannot show would become a download: none is wanted.
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        const bool mainPage = webkit_response_policy_decision_is_main_frame_main_resource(response);
         // The host has begun to answer: its page is waited for.
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-            awaits(view, webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response))))
-            end_answer_wait(state_of(view));
+        if (mainPage && awaits(view, uri)) end_answer_wait(state_of(view));
         const char* why = unshown_answer(response);
         if (!why) return FALSE;
         webkit_policy_decision_ignore(decision);
         // Left so, the view would stay blank: the map address gets the shipped page.
-        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (webkit_response_policy_decision_is_main_frame_main_resource(response) && has_fallback_for(view, uri)) {
+        if (mainPage && has_fallback_for(view, uri)) {
             g_debug("%s answered with %s, which the view does not show: the shipped page is shown in its place", uri,
                     why);
             show_fallback_soon(view, uri);
@@ -255,12 +254,16 @@ static bool same_address(const char* a, const char* b)
            g_strcmp0(g_uri_get_query(first), g_uri_get_query(second)) == 0;
 }
 
-// Shown for a page that cannot be loaded, followed by its address.
-constexpr const char* kNotLoadedPage =
-    "<!doctype html><html lang=zh-CN><meta charset=utf-8><title>无法打开此页面</title>"
-    "<body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
-    "font:15px sans-serif;color:#444;background:#f4f4f4'><div style='text-align:center'>"
-    "<p>无法打开此页面，请按“打开地图”重新加载地图</p>";
+// A short page of the program's own in the view, in place of the engine's:
+// a title, what to do, and a detail in small print (HTML-escaped here).
+static std::string message_page(const char* title, const char* text, const char* detail = "")
+{
+    toolkit::GCharPtr escaped(g_markup_escape_text(detail, -1));
+    return std::string("<!doctype html><html lang=zh-CN><meta charset=utf-8><title>") + title +
+           "</title><body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+           "font:15px sans-serif;color:#444;background:#f4f4f4'><div style='text-align:center'><p>" +
+           text + "</p><p style='font-size:12px;color:#777'>" + escaped.get() + "</p></div></body></html>";
+}
 
 static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
 {
@@ -278,9 +281,7 @@ static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* faili
     }
     // In the program's language, not the engine's.
     g_debug("%s cannot be loaded: %s", failing_uri, error->message);
-    toolkit::GCharPtr address(g_markup_escape_text(failing_uri, -1));
-    const std::string page = std::string(kNotLoadedPage) + "<p style='font-size:12px;color:#777'>" + address.get() +
-                             "</p></div></body></html>";
+    const std::string page = message_page("无法打开此页面", "无法打开此页面，请按“打开地图”重新加载地图", failing_uri);
     webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
     return TRUE;
 }
@@ -300,12 +301,6 @@ static const char* termination_reason(WebKitWebProcessTerminationReason reason)
     return "for no reason given";
 }
 
-// What the view shows once its page has died, as browsers show a crashed tab.
-constexpr const char* kStoppedPage =
-    "<!doctype html><html lang=zh-CN><meta charset=utf-8><title>地图已停止</title>"
-    "<body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
-    "font:15px sans-serif;color:#444;background:#f4f4f4'><p>地图已停止，请按“打开地图”重新加载</p></body></html>";
-
 static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
@@ -315,7 +310,9 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     // inside the signal: a load begun there goes to the dead process.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         toolkit::WhenIdle([view = toolkit::GObjectPtr<WebKitWebView>::Retain(view)] {
-            webkit_web_view_load_html(view.get(), kStoppedPage, nullptr);
+            // As browsers show a crashed tab.
+            webkit_web_view_load_html(view.get(), message_page("地图已停止", "地图已停止，请按“打开地图”重新加载").c_str(),
+                                      nullptr);
         });
 }
 
