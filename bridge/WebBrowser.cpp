@@ -26,10 +26,6 @@ struct BrowserState {
     // Calls still waiting for the page, and since when the page owes one.
     int pendingCalls = 0;
     gint64 owingSince = 0;
-    // How often the page's process has ended (crashed, or ended by the
-    // program on a stuck page): a call sent before that was cut short with
-    // its page, which is no failure of the call to report.
-    std::uint64_t processesEnded = 0;
 };
 
 // How new views draw; WebKit's default until the process chooses.
@@ -305,7 +301,6 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
     ++state_of(view).generation;
-    ++state_of(view).processesEnded;
     // Ended by the program itself, a new page is on its way. Not from
     // inside the signal: a load begun there goes to the dead process.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
@@ -443,15 +438,17 @@ struct PendingCall {
     toolkit::GObjectPtr<WebKitWebView> view;
     Browser::Reply reply;
     Browser::Failure failure;
-    std::uint64_t processesEnded;  // when it was sent
+    std::uint64_t generation;  // of the page it was sent to
 };
 
-// WebKit fails the calls a dead page owed before it reports the death:
-// their failure is judged once it has.
+// A call that failed because its page has gone (replaced, crashed, or
+// ended by the program when stuck) was cut short with it, which is no
+// failure of the call to report. WebKit fails the calls a dead page owed
+// before it reports the death: the failure is judged once it has.
 void Fail(std::unique_ptr<PendingCall> call, std::string message)
 {
     toolkit::WhenIdle([call = std::shared_ptr<PendingCall>(std::move(call)), message = std::move(message)] {
-        if (call->processesEnded != state_of(call->view.get()).processesEnded)
+        if (call->generation != state_of(call->view.get()).generation)
             call->failure(std::make_exception_ptr(toolkit::EAbort()));
         else
             call->failure(std::make_exception_ptr(EBrowserError("页面脚本失败：" + message)));
@@ -481,7 +478,7 @@ void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* can
     auto& state = *view_->state;
     if (state.pendingCalls++ == 0) state.owingSince = g_get_monotonic_time();
     auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
-                                 std::move(failure), state.processesEnded};
+                                 std::move(failure), state.generation};
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),
                                                    static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
                                                    cancellable, OnCallFinished, call);

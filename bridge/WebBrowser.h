@@ -66,8 +66,8 @@ public:
     // script world, with `arguments` (a{sv}, floating or owned) bound as
     // named parameters; values are never pasted into script text. Exactly
     // one of the two callbacks runs later on the UI thread; a call whose
-    // page's process ended meanwhile (it crashed, or Navigate ended a stuck
-    // page) fails with toolkit::EAbort, the silent kind.
+    // page has gone meanwhile (replaced, crashed, or ended by Navigate when
+    // stuck) fails with toolkit::EAbort, the silent kind.
     void Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
               Failure failure) const;
 

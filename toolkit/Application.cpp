@@ -27,6 +27,8 @@ void InnermostMessage(std::exception_ptr error, std::string& found)
     }
 }
 
+}  // namespace
+
 bool IsSilent(std::exception_ptr error)
 {
     try {
@@ -37,8 +39,6 @@ bool IsSilent(std::exception_ptr error)
         return false;
     }
 }
-
-}  // namespace
 
 std::string ExecutableName()
 {

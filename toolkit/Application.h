@@ -19,6 +19,9 @@ public:
     const char* what() const noexcept override { return "Operation aborted"; }
 };
 
+// Whether `error` is the silent kind (EAbort), which no box shows.
+bool IsSilent(std::exception_ptr error);
+
 // The file name of the running program ("talvoren" when it cannot be read).
 std::string ExecutableName();
 

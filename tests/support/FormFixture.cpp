@@ -8,7 +8,10 @@ using toolkit::Application;
 
 void FormFixture::SetUp()
 {
-    Application.OnException = [this](std::exception_ptr error) { errors.push_back(toolkit::ExceptionMessage(error)); };
+    // What the error box would show: the silent kind shows nothing.
+    Application.OnException = [this](std::exception_ptr error) {
+        if (!toolkit::IsSilent(error)) errors.push_back(toolkit::ExceptionMessage(error));
+    };
     Application.CreateForm(Form1);
     completeHandler_ = g_signal_connect_swapped(Form1->WebBrowser1, "document-complete",
                                                 G_CALLBACK(+[](int* count) { ++*count; }), &documentsCompleted_);

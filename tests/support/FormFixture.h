@@ -29,7 +29,7 @@ protected:
 
     int DocumentsCompleted() const { return documentsCompleted_; }
 
-    std::vector<std::string> errors;  // messages that reached the handler
+    std::vector<std::string> errors;  // messages the error box would have shown
     FixtureServer server;
 
 private:
