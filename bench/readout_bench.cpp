@@ -11,6 +11,7 @@
 #include "toolkit/GObjectPtr.h"
 #include "ui/Unit1.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -430,13 +431,61 @@ void CompareCalls()
     }
 }
 
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A page value of some megabytes (a hidden text area: one shown would keep
+// the page busy laying it out) that changes every 2 s, with the 1 Hz
+// readout on: the longest the main loop went without running, and the
+// program's own CPU (its process, not the page's).
+void MeasureLongValues(testing_support::FixtureServer& server)
+{
+    const int seconds = EnvInt("BENCH_LONG_SECONDS", 10);
+    g_object_set(Form1->Timer1, "enabled", TRUE, nullptr);
+    for (int megabytes : {1, 10}) {
+        const std::string path = "/long" + std::to_string(megabytes);
+        server.Page(path, "<!doctype html><textarea id=citylng hidden></textarea><input id=citylat value=39.9><script>"
+                          "let n = 0; const change = () => { citylng.value = String.fromCharCode(97 + n++ % 26)"
+                          ".repeat(" + std::to_string(megabytes << 20) + "); }; change(); setInterval(change, 2000);"
+                          "</script>");
+        LoadAndWait([&] { Form1->Browser().Navigate(server.Url(path)); });
+        Pump(3);
+        struct Gaps {
+            gint64 last = g_get_monotonic_time();
+            gint64 longest = 0;
+        } gaps;
+        const guint probe = g_timeout_add(10, [](gpointer data) -> gboolean {
+            auto* g = static_cast<Gaps*>(data);
+            const gint64 now = g_get_monotonic_time();
+            g->longest = std::max(g->longest, now - g->last);
+            g->last = now;
+            return G_SOURCE_CONTINUE;
+        }, &gaps);
+        const double before = ProcessCpuSeconds();
+        Pump(seconds);
+        g_source_remove(probe);
+        const double cpu = ProcessCpuSeconds() - before;
+        const std::string key = "long_value_" + std::to_string(megabytes) + "mb_";
+        Result(key + "longest_gap_ms", static_cast<double>(gaps.longest) / 1000);
+        Result(key + "program_cpu_percent", cpu / seconds * 100);
+        Result(key + "held_bytes", static_cast<double>(TextOf(Form1->Edit_citylng).size()));
+        std::printf("# page %s\n", EvalInPage("location.href + ' ' + citylng.value.length").c_str());
+    }
+    g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
+}
+
 }  // namespace
 
-// usage: bench_readout MAP_HTML [latency] [ticks] [memory]
+// usage: bench_readout MAP_HTML [latency] [ticks] [memory] [calls] [long]
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s MAP_HTML [latency] [ticks] [memory]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MAP_HTML [latency] [ticks] [memory] [calls] [long]\n", argv[0]);
         return 2;
     }
     std::vector<std::string> phases(argv + 2, argv + argc);
@@ -458,6 +507,7 @@ int main(int argc, char** argv)
     if (wants("ticks")) MeasureTickCost();
     if (wants("memory")) MeasureMemory();
     if (wants("calls")) CompareCalls();
+    if (wants("long")) MeasureLongValues(server);
     if (wants("latency")) MeasureLatency(server);
     std::fflush(stdout);
     delete Form1;

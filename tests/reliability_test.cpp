@@ -9,6 +9,7 @@
 #include "Program.h"
 #include "SiteOverride.h"
 #include "bridge/MapPage.h"
+#include "toolkit/EditBuffer.h"
 
 #include <malloc.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -38,7 +39,7 @@ protected:
 
 // ---- odd values ------------------------------------------------------------------
 
-TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
+TEST_F(ReliabilityTest, AnyValueIsHeldAndCopiedWhole)
 {
     const std::string megabyte(1 << 20, 'x');
     const std::string quarter(200 * 1024, 'q');
@@ -72,6 +73,41 @@ TEST_F(ReliabilityTest, AnyValueIsShownAndCopiedWhole)
         if (c.shown.size() < 256 * 1024) {
             EXPECT_TRUE(ReadClipboard() == c.shown + ",39.9");
         }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A box shows only the beginning of a long value, so that a value of
+// megabytes changing in the page costs the window no more than one of a
+// few thousand characters; the value is held, copied and copied from the
+// box whole.
+TEST_F(ReliabilityTest, ABoxShowsTheBeginningOfAVeryLongValueAndCopiesItWhole)
+{
+    const guint shown = toolkit::kShownCharacters;
+    server.Page("/area", Page("<textarea id=citylng hidden></textarea><input id=citylat value=39.9>"));
+    Load(server.Url("/area"));
+    const struct {
+        const char* name;
+        std::string value;
+        bool readable;  // by other programs: X11 stalls GTK 4.8 over 256 KiB
+    } cases[] = {
+        {"ten megabytes", std::string(10 << 20, 'm'), false},
+        {"just over what is shown", std::string(shown + 4464, 'j'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvalInPage("citylng.value = '" + c.value.substr(0, 1) + "'.repeat(" + std::to_string(c.value.size()) + "); 1");
+        ReadOnce();
+        EXPECT_TRUE(Text(Form1->Edit_citylng) == c.value) << Text(Form1->Edit_citylng).size() << " bytes held";
+        EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(Form1->Edit_citylng))), c.value.substr(0, shown));
+        toolkit::Click(GTK_WIDGET(Form1->Button4));
+        EXPECT_TRUE(Text(Form1->Edit_copystr) == c.value + ",39.9") << Text(Form1->Edit_copystr).size() << " bytes";
+        if (!c.readable) continue;
+        // All the box shows, selected and copied as the user would.
+        GtkWidget* text = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(Form1->Edit_citylng)));
+        gtk_editable_select_region(GTK_EDITABLE(Form1->Edit_citylng), 0, -1);
+        gtk_widget_activate_action(text, "clipboard.copy", nullptr);
+        EXPECT_TRUE(ReadClipboard() == c.value) << ReadClipboard().size() << " bytes on the clipboard";
     }
     EXPECT_TRUE(errors.empty());
 }

@@ -3,10 +3,14 @@
 #include "bridge/AssetScheme.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
+#include "toolkit/EditBuffer.h"
+#include "toolkit/GObjectPtr.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 using namespace testing_support;
 
@@ -81,6 +85,78 @@ TEST(ErrorText, InnermostMessageOfNestedErrorsIsShown)
     }
     EXPECT_EQ(toolkit::ExceptionMessage(nested), "内层错误");
     EXPECT_EQ(toolkit::ExceptionMessage(std::make_exception_ptr(std::logic_error("single"))), "single");
+}
+
+// ---- an edit box's text -------------------------------------------------------------
+
+// What GtkText sees of a buffer: the text it rebuilds from the buffer's
+// signals alone, as it does when it lays the box out.
+struct SeenText {
+    std::u32string text;
+    static std::u32string Decode(const char* utf8, guint characters)
+    {
+        std::u32string out;
+        for (const char* p = utf8; characters-- > 0; p = g_utf8_next_char(p)) out += g_utf8_get_char(p);
+        return out;
+    }
+    explicit SeenText(GtkEntryBuffer* buffer)
+    {
+        g_signal_connect(buffer, "inserted-text",
+                         G_CALLBACK(+[](GtkEntryBuffer*, guint at, const char* chars, guint n, SeenText* self) {
+                             self->text.insert(at, Decode(chars, n));
+                         }),
+                         this);
+        g_signal_connect(buffer, "deleted-text", G_CALLBACK(+[](GtkEntryBuffer*, guint at, guint n, SeenText* self) {
+                             self->text.erase(at, n);
+                         }),
+                         this);
+    }
+};
+
+std::string Value(GtkEntryBuffer* buffer)
+{
+    gsize bytes = 0;
+    const char* text = talvoren_edit_buffer_get_value(TALVOREN_EDIT_BUFFER(buffer), &bytes);
+    return {text, bytes};
+}
+
+TEST(EditText, ATextOfAnyLengthIsHeldWholeAndOnlyItsBeginningShown)
+{
+    constexpr guint shown = toolkit::kShownCharacters;
+    const std::string longer = std::string(shown - 2, 'x') + "地图yz";  // cut inside "图yz"
+    const std::string huge(10 << 20, 'h');
+    const struct {
+        const char* name;
+        std::function<void(GtkEntryBuffer*)> edit;
+        std::string value;  // after the edit, starting from `longer`
+    } cases[] = {
+        {"set anew, far longer", [&](GtkEntryBuffer* b) { gtk_entry_buffer_set_text(b, huge.c_str(), -1); }, huge},
+        {"set anew, short", [](GtkEntryBuffer* b) { gtk_entry_buffer_set_text(b, "116.4", -1); }, "116.4"},
+        {"typed at the start", [](GtkEntryBuffer* b) { gtk_entry_buffer_insert_text(b, 0, "经", -1); },
+         "经" + longer},
+        {"typed at the shown end", [](GtkEntryBuffer* b) { gtk_entry_buffer_insert_text(b, shown, "!", -1); },
+         longer.substr(0, longer.size() - 5) + "图!yz"},
+        {"one deleted inside", [](GtkEntryBuffer* b) { gtk_entry_buffer_delete_text(b, 1, 1); }, longer.substr(1)},
+        {"the last shown deleted", [](GtkEntryBuffer* b) { gtk_entry_buffer_delete_text(b, shown - 1, 1); },
+         longer.substr(0, longer.size() - 5) + "yz"},
+        {"all shown deleted", [](GtkEntryBuffer* b) { gtk_entry_buffer_delete_text(b, 0, -1); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = toolkit::GObjectPtr<GtkEntryBuffer>::Adopt(talvoren_edit_buffer_new());
+        gtk_entry_buffer_set_text(buffer.get(), longer.c_str(), -1);
+        SeenText seen(buffer.get());
+        seen.text = SeenText::Decode(gtk_entry_buffer_get_text(buffer.get()), gtk_entry_buffer_get_length(buffer.get()));
+        c.edit(buffer.get());
+        EXPECT_TRUE(Value(buffer.get()) == c.value) << Value(buffer.get()).size() << " bytes held";
+        // Shown: the value's first characters, as many as fit, and GtkText
+        // was told exactly that.
+        const guint characters = static_cast<guint>(g_utf8_strlen(c.value.c_str(), -1));
+        const char* text = gtk_entry_buffer_get_text(buffer.get());
+        EXPECT_EQ(gtk_entry_buffer_get_length(buffer.get()), std::min(characters, shown));
+        EXPECT_TRUE(c.value.starts_with(text)) << text;
+        EXPECT_TRUE(seen.text == SeenText::Decode(text, gtk_entry_buffer_get_length(buffer.get())));
+    }
 }
 
 }  // namespace

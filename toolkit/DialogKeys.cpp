@@ -108,6 +108,15 @@ GtkWidget* DefaultButton(GtkWindow* window)
 
 void Click(GtkWidget* button) { g_signal_emit_by_name(button, "clicked"); }
 
+std::string_view EditValue(TalvorenEdit* edit)
+{
+    GtkEntryBuffer* buffer = gtk_entry_get_buffer(GTK_ENTRY(edit));
+    if (!TALVOREN_IS_EDIT_BUFFER(buffer)) return gtk_entry_buffer_get_text(buffer);
+    gsize bytes = 0;
+    const char* text = talvoren_edit_buffer_get_value(TALVOREN_EDIT_BUFFER(buffer), &bytes);
+    return {text, bytes};
+}
+
 }  // namespace toolkit
 
 // ---- TalvorenEdit ----------------------------------------------------------
@@ -168,6 +177,22 @@ static void talvoren_edit_activate(GtkEntry* entry, gpointer)
     if (!handled) g_signal_emit(entry, signals[SIGNAL_KEY_PRESS], 0, static_cast<guint32>('\r'));
 }
 
+// Copying all the box shows of a text it shows only the beginning of
+// copies the text whole.
+static void talvoren_edit_copy(GtkText* text, gpointer self)
+{
+    GtkEntryBuffer* buffer = gtk_entry_get_buffer(GTK_ENTRY(self));
+    int start = 0, end = 0;
+    const auto value = toolkit::EditValue(TALVOREN_EDIT(self));
+    if (value.size() == gtk_entry_buffer_get_bytes(buffer) ||
+        !gtk_editable_get_selection_bounds(GTK_EDITABLE(text), &start, &end) || start != 0 ||
+        static_cast<guint>(end) != gtk_entry_buffer_get_length(buffer))
+        return;
+    const std::string whole(value);
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(text)), whole.c_str());
+    g_signal_stop_emission_by_name(text, "copy-clipboard");
+}
+
 static void talvoren_edit_constructed(GObject* object);
 
 static void talvoren_edit_class_init(TalvorenEditClass* klass)
@@ -194,6 +219,9 @@ static void talvoren_edit_init(TalvorenEdit* self)
     g_signal_connect(controller, "key-pressed", G_CALLBACK(talvoren_edit_key_pressed), self);
     gtk_widget_add_controller(GTK_WIDGET(self), controller);
     g_signal_connect(self, "activate", G_CALLBACK(talvoren_edit_activate), nullptr);
-    if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(self))) self->im = input_method_of(GTK_WIDGET(text));
+    if (GtkEditable* text = gtk_editable_get_delegate(GTK_EDITABLE(self))) {
+        self->im = input_method_of(GTK_WIDGET(text));
+        g_signal_connect_object(text, "copy-clipboard", G_CALLBACK(talvoren_edit_copy), self, G_CONNECT_DEFAULT);
+    }
     if (self->im) g_signal_connect_object(self->im, "commit", G_CALLBACK(talvoren_edit_commit), self, G_CONNECT_AFTER);
 }

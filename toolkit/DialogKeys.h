@@ -18,10 +18,13 @@
 // (what the input method commits, one signal per character), for
 // Backspace and for Enter; Tab, Delete, arrows and the like raise none, nor
 // do keys the input method takes for a composition. Its text has no
-// length cap (see EditBuffer.h).
+// length cap, though it shows only the beginning of a very long one (see
+// EditBuffer.h); copying it all from the box copies it whole.
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <string_view>
 
 G_BEGIN_DECLS
 
@@ -38,6 +41,9 @@ void InstallDialogKeys(GtkWindow* window);
 // Makes `button` the default button of `window` from now on.
 void SetDefaultButton(GtkWindow* window, GtkWidget* button);
 GtkWidget* DefaultButton(GtkWindow* window);
+
+// The whole text of `edit`, of which it may show only the beginning.
+std::string_view EditValue(TalvorenEdit* edit);
 
 // Clicks `button` exactly as a press would, at once.
 void Click(GtkWidget* button);

@@ -16,13 +16,13 @@ std::string SoftTitle;
 
 using toolkit::Application;
 
-std::string TextOf(TalvorenEdit* edit) { return gtk_editable_get_text(GTK_EDITABLE(edit)); }
+std::string TextOf(TalvorenEdit* edit) { return std::string(toolkit::EditValue(edit)); }
 
 void SetTextIfChanged(TalvorenEdit* edit, const std::string& text)
 {
     // Straight into the box's buffer: typing rules (one line, at most 64 KiB)
     // must not change what the page or the program put there.
-    if (TextOf(edit) != text)
+    if (toolkit::EditValue(edit) != text)
         gtk_entry_buffer_set_text(gtk_entry_get_buffer(GTK_ENTRY(edit)), text.c_str(),
                                   static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size()))));
 }
