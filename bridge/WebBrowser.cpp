@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,6 +20,13 @@ struct BrowserState {
     bool silent = false;
     std::uint64_t generation = 0;
     bool hasDocument = false;
+    // The blank page that starts the page process before anything is asked
+    // of the view is on its way; it is no document of the view's.
+    bool preparing = false;
+    guint prepareSoon = 0;
+    // The view's own background, put back when the first page is asked
+    // for: the blank page is drawn clear, as the view was before it.
+    std::optional<GdkRGBA> background;
     std::string fallbackAddress;
     std::string fallbackHtml;
     // Runs while a load of the fallback address waits for its first answer.
@@ -71,7 +79,9 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     case WEBKIT_LOAD_COMMITTED: ++state.generation; break;
     // A redirect is an answer; where it leads is not the fallback's address.
     case WEBKIT_LOAD_REDIRECTED: end_answer_wait(state); break;
-    case WEBKIT_LOAD_FINISHED: g_signal_emit(view, signals[SIGNAL_DOCUMENT_COMPLETE], 0); break;
+    case WEBKIT_LOAD_FINISHED:
+        if (!std::exchange(state.preparing, false)) g_signal_emit(view, signals[SIGNAL_DOCUMENT_COMPLETE], 0);
+        break;
     default: break;
     }
 }
@@ -300,7 +310,11 @@ static const char* termination_reason(WebKitWebProcessTerminationReason reason)
 static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
-    ++state_of(view).generation;
+    auto& state = state_of(view);
+    ++state.generation;
+    state.preparing = false;
+    // Nothing was shown yet: the first load starts a process anew.
+    if (!state.hasDocument) return;
     // Ended by the program itself, a new page is on its way. Not from
     // inside the signal: a load begun there goes to the dead process.
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
@@ -325,6 +339,34 @@ static GObject* talvoren_web_browser_constructor(GType type, guint count, GObjec
             g_value_take_object(params[i].value, webkit_network_session_new_ephemeral());
     }
     return G_OBJECT_CLASS(talvoren_web_browser_parent_class)->constructor(type, count, params);
+}
+
+// The page process (with the network process) takes a few tenths of a
+// second to start, and WebKit starts it at the first load. Once the window
+// is on screen and idle, a blank page starts it, so "打开地图" finds it
+// running. Nothing is shown or fetched, and the view still has no document.
+static gboolean prepare_page_process(gpointer view) noexcept
+{
+    auto& state = state_of(view);
+    state.prepareSoon = 0;
+    if (state.hasDocument) return G_SOURCE_REMOVE;
+    g_debug("starting the page process before the first page is asked for");
+    state.preparing = true;
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(view), &background);
+    state.background = background;
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &clear);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
+    return G_SOURCE_REMOVE;
+}
+
+static void on_first_map(GtkWidget* view, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    auto& state = state_of(view);
+    if (!state.hasDocument && !state.prepareSoon)
+        state.prepareSoon = g_idle_add_full(G_PRIORITY_LOW, prepare_page_process, view, nullptr);
 }
 
 static void talvoren_web_browser_constructed(GObject* object)
@@ -352,6 +394,7 @@ static void talvoren_web_browser_constructed(GObject* object)
     g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(view, "map", G_CALLBACK(on_first_map), nullptr);
     if (WebKitNetworkSession* session = webkit_web_view_get_network_session(view))
         g_signal_connect_object(session, "download-started", G_CALLBACK(on_download_started), view,
                                 static_cast<GConnectFlags>(0));
@@ -359,6 +402,7 @@ static void talvoren_web_browser_constructed(GObject* object)
 
 static void talvoren_web_browser_finalize(GObject* object)
 {
+    if (guint soon = std::exchange(state_of(object).prepareSoon, 0)) g_source_remove(soon);
     end_answer_wait(state_of(object));
     delete TALVOREN_WEB_BROWSER(object)->state;
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->finalize(object);
@@ -410,7 +454,10 @@ void Browser::Navigate(const std::string& address) const
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
         throw EBrowserError("无法打开地址“" + address + "”");
     view_->state->hasDocument = true;
+    view_->state->preparing = false;
     auto* view = WEBKIT_WEB_VIEW(view_);
+    if (auto background = std::exchange(view_->state->background, std::nullopt))
+        webkit_web_view_set_background_color(view, &*background);
     // A page stuck in a script would hold every later load back: end its
     // process first, and the new page gets a fresh one.
     auto& state = *view_->state;

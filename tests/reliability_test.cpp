@@ -410,6 +410,52 @@ std::vector<pid_t> WebProcesses()
     return found;
 }
 
+// The page process starts while the window is idle, so the first press
+// finds it running; until then the view shows no document, fetches
+// nothing and reports nothing, and the press still goes to the blank page
+// and then to the map's address.
+TEST_F(ReliabilityTest, ThePageProcessStartsBeforeTheFirstPressWithNothingShownOrFetched)
+{
+    const SiteOverride site({"http", "www." + server.HostPort()});
+    server.Page(bridge::kMapPagePath, Page(kControls));
+    ASSERT_TRUE(WaitUntil([] { return !WebProcesses().empty(); })) << "no page process before the press";
+    Pump(std::chrono::milliseconds(1500));  // a tick of the readout, and any late load
+    EXPECT_TRUE(server.Requests().empty()) << server.Requests().front();
+    EXPECT_FALSE(Form1->Browser().HasDocument());
+    GdkRGBA background{};
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(Form1->WebBrowser1), &background);
+    EXPECT_EQ(background.alpha, 0) << "the blank page covers the empty view";
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "");
+    EXPECT_TRUE(errors.empty());  // no page fitting ran for the blank page
+
+    std::vector<std::string> asked;  // the navigations the press asks for, in order
+    const gulong handler = g_signal_connect(
+        Form1->WebBrowser1, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       std::vector<std::string>* seen) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+                seen->emplace_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(
+                    webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)))));
+            return FALSE;
+        }),
+        &asked);
+    const auto processes = WebProcesses();
+    toolkit::Click(GTK_WIDGET(Form1->Button_LoadMap));
+    ASSERT_TRUE(WaitUntil([&] { return EvalInPage("String(!!document.getElementById('citylng'))") == "true"; }));
+    g_signal_handler_disconnect(Form1->WebBrowser1, handler);
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "about:blank");
+    EXPECT_EQ(asked[1], bridge::MapPageAddress());
+    EXPECT_EQ(WebProcesses(), processes) << "the map went to another page process than the one started for it";
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(Form1->WebBrowser1), &background);
+    EXPECT_EQ(background.alpha, 1) << "pages are drawn on the view's own white";
+    EvalInPage("citylng.value = '3'; 1");
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "3");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(ReliabilityTest, AKilledPageProcessIsSurvivedAndTheMapLoadsAgain)
 {
     // The map we ship, which still owes the program a call when it dies.

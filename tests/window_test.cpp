@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 using namespace testing_support;
 using toolkit::Application;
@@ -100,7 +101,10 @@ TEST_F(WindowTest, CaptionsTextsAndVisibilityAreTheLayouts)
                               GTK_WIDGET(Form1->Edit_SoftVer)})
         EXPECT_FALSE(gtk_widget_get_mapped(hidden));
     EXPECT_FALSE(gtk_window_get_resizable(Form1->Window()));
-    EXPECT_EQ(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Form1->WebBrowser1)), nullptr);  // starts empty
+    // Starts empty: no document, at most the blank page that starts its process.
+    const char* shown = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(Form1->WebBrowser1));
+    EXPECT_TRUE(!shown || std::string_view(shown) == "about:blank") << shown;
+    EXPECT_FALSE(Form1->Browser().HasDocument());
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTheirOrder)
