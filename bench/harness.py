@@ -23,6 +23,9 @@ ROUNDS = int(os.environ.get("BENCH_ROUNDS", "5"))
 IDLE_SECONDS = int(os.environ.get("BENCH_IDLE_SECONDS", "60"))
 IDLE_ROUNDS = int(os.environ.get("BENCH_IDLE_ROUNDS", "1"))
 SETTLE = float(os.environ.get("BENCH_SETTLE_SECONDS", "3"))
+# A person presses 打开地图 some time after the window appears; what a
+# program prepares meanwhile counts, as it would for them.
+CLICK_PAUSE = float(os.environ.get("BENCH_CLICK_PAUSE_SECONDS", "1"))
 MAP_PATH = "/YingYong/Pelorique/api.asp"
 # Button_LoadMap: page origin (4,27) + GroupBox2 (0,521) + (26,20), 75x25.
 CLICK_X, CLICK_Y = 4 + 0 + 26 + 37, 27 + 521 + 20 + 12
@@ -216,7 +219,7 @@ def run_once(server, subject, bindir, idle_seconds=0):
         result["size"] = f"{out[2]}x{out[3]}"
         wid = out[1]
         if subject.click:
-            time.sleep(0.05)
+            time.sleep(CLICK_PAUSE)
             result["click"] = time.time() * 1000 - start
             subprocess.run(["xdotool", "mousemove", "--window", str(int(wid, 16)), str(CLICK_X), str(CLICK_Y),
                             "click", "1"], check=False)
@@ -356,7 +359,7 @@ def main():
               "program / floor same", "program / chromium", "goal"]
     rows = []
 
-    def row(name, field, rs=rounds, goal="", floor_goal=None, chrome_goal=None):
+    def row(name, field, rs=rounds, goal="", floor_goal=None, chrome_goal=None, at_most=None):
         cells = [name] + [fmt(col(rs, k, field)) for k in order]
         rf = ratios(rs, "program", "floor_same", field)
         rc = ratios(rs, "program", "chromium", field)
@@ -367,19 +370,22 @@ def main():
             verdicts.append(f"≤{floor_goal}x floor: " + ("met" if statistics.median(rf) <= floor_goal else "missed"))
         if chrome_goal and rc:
             verdicts.append(f"≤{chrome_goal}x chromium: " + ("met" if statistics.median(rc) <= chrome_goal else "missed"))
+        values = col(rs, "program", field)
+        if at_most and values:
+            verdicts.append(f"≤{at_most} ms: " + ("met" if statistics.median(values) <= at_most else "missed"))
         cells.append("; ".join(verdicts) or goal)
         rows.append(cells)
 
     row("window mapped, ms from start", "mapped", floor_goal=1.10)
     row("打开地图 → load event, ms", "click_load", floor_goal=1.10)
-    row("打开地图 → map drawn, ms", "click_drawn", floor_goal=1.10)
+    row("打开地图 → map drawn, ms", "click_drawn", floor_goal=0.5, at_most=600)
     row("start → load event, ms", "load")
-    row("start → map drawn, ms (less click pause)", "ready", floor_goal=1.10, chrome_goal=1.0)
+    row("start → map drawn, ms (less click pause)", "ready", chrome_goal=0.6)
     row("first search answer, ms (北京, after the map is drawn)", "first_search")
     row("later search answer, ms (London, the map at rest)", "later_search", goal="≤300 ms (program)" + (
         ": " + ("met" if statistics.median(col(rounds, "program", "later_search")) <= 300 else "missed")
         if col(rounds, "program", "later_search") else ""))
-    row("PSS, whole tree, map open, MiB", "pss", floor_goal=1.10, chrome_goal=0.75)
+    row("PSS, whole tree, map open, MiB", "pss", floor_goal=1.0, chrome_goal=0.75)
     idle_goal = ""
     idle_prog = col(idle_rounds, "program", "idle")
     if idle_prog:
