@@ -3,11 +3,8 @@ import './page.css';
 import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
-import { createGazetteer, shardName, parseShard } from './placeindex.js';
-import { createGeocoder } from './nominatim.js';
-import { createSearch } from './search.js';
-import { candidateList } from './candidates.js';
-import { WORLD_ASSET, loadAsset, loadJson } from './assets.js';
+import { searchPanel } from './searchpanel.js';
+import { WORLD_ASSET, loadJson } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
 import { addOfflineLayers, nearbyReadout } from './offline.js';
@@ -192,83 +189,19 @@ function flash(text) {
   ui.msg.hidden = false;
   msgTimer = setTimeout(() => (ui.msg.hidden = true), 3000);
 }
-
-const gazetteer = createGazetteer(async (i) => parseShard(await loadAsset(shardName(i))));
-const geocode = createGeocoder();
-window.addEventListener('online', () => geocode.reset());
-const find = createSearch({
-  gazetteer,
-  geocode,
-  online: () => navigator.onLine !== false,
-  convert: { toWgs84, fromWgs84 },
-});
-
-// OpenStreetMap's credit is on the map while a Nominatim result is shown.
-const OSM_SEARCH_CREDIT =
-  '地名搜索 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
-function creditNominatim(on) {
-  if (on) map.attributionControl.addAttribution(OSM_SEARCH_CREDIT);
-  else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
+function hideMessage() {
+  clearTimeout(msgTimer);
+  ui.msg.hidden = true;
 }
 
-// Nominatim's context is its whole address: the list shows it, the readout not.
-const placeText = (hit) => {
-  const name = hit.label || hit.name || '';
-  return hit.key && hit.ctx && hit.ctx !== name ? `${name}（${hit.ctx}）` : name;
-};
-let searchSeq = 0;
-
-// Puts the point on a found place and shows it.
-function goTo(hit, source, approximate = false) {
-  creditNominatim(source === 'nominatim');
-  const at = L.latLng(hit.lat, hit.lng);
-  // "约": only near the place asked for (an address's district, the city around a county).
-  setPoint(at, source === 'coordinates' ? '' : `${approximate ? '约 ' : ''}${placeText(hit)}`);
-  // Nominatim's box (checked in nominatim.js), no closer than a street.
-  if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
-  else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
-}
-
-const candidates = candidateList({
-  onPick(place) {
-    clearTimeout(msgTimer);
-    ui.msg.hidden = true;
-    goTo(place, place.key ? 'gazetteer' : 'nominatim');
-    window.dispatchEvent(new CustomEvent('candidate-picked', { detail: { result: place } }));
-  },
-}).addTo(map);
-window.__candidates = () => candidates.places().map((p) => ({ label: p.label || p.name, ctx: p.ctx || '', lat: p.lat, lng: p.lng }));
-
-async function search(raw) {
-  const query = String(raw ?? '').trim();
-  if (!query) return null;
-  const seq = ++searchSeq;
-  let answer;
-  try {
-    answer = await find(query, ui.system.value);
-  } catch {
-    answer = { result: null, source: 'gazetteer', message: '未找到' };
-  }
-  if (seq !== searchSeq) return null; // a newer search took over
-  const { result: hit, source, message, candidates: list = [], note = '', approximate = false } = answer;
-  if (hit) {
-    clearTimeout(msgTimer);
-    ui.msg.hidden = true;
-    goTo(hit, source, approximate);
-  }
-  // One place surely found says all; several, a guess or an approximate answer get the list.
-  if (list.length > 1 || (list.length && (!hit || note))) candidates.show(note, list, hit ? list.indexOf(hit) : -1);
-  else candidates.clear();
-  if (message) flash(message);
-  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit, candidates: list.length } }));
-  return hit;
-}
-
+const panel = searchPanel({ map, ui, setPoint, flash, hideMessage, convert: { toWgs84, fromWgs84 } });
+window.__candidates = () => panel.candidates();
+const search = (raw) => panel.search(raw);
 window.__search = search;
 
 ui.btn.addEventListener('click', () => search(ui.name.value));
 // Typing reads the part of the data the search will need.
-ui.name.addEventListener('input', () => gazetteer.warm(ui.name.value));
+ui.name.addEventListener('input', () => panel.warm(ui.name.value));
 ui.name.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && !e.isComposing) {
     e.preventDefault();
