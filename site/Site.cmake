@@ -8,17 +8,18 @@ set(TALVOREN_SITE_ASSETS_XML ${TALVOREN_SITE_DIR}/assets.gresource.xml)
 set(TALVOREN_SITE_ASSETS_C ${CMAKE_BINARY_DIR}/talvoren-assets.c)
 set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 # Two steps, so that an edit to the page does not rebuild a minute of data.
-# The page (seconds): its own sources, and the two tools it bundles computed
-# (mainland China's outline, the version: ours, given in the environment, so
-# a new version reruns the command). The data (a minute or more): the
+# The page (seconds): its own sources, and the three tools it bundles computed
+# (mainland China's outline, the coarse world, the version: ours, given in the
+# environment, so a new version reruns the command). The data (a minute or more): the
 # tools, and the few page modules they share a format or a name with.
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
-# No data tool reads these two; they are the page's.
-list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
+# No data tool reads these three; they are the page's.
+list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
 foreach(shared assets.js delta.js once.js placeindex.js places.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()

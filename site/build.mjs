@@ -12,6 +12,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
+import { coarseWorldModule } from './tools/coarseworld.mjs';
 import { programVersion } from './tools/version.mjs';
 import { ASSET_BASE } from './src/assets.js';
 import { writeAssets } from './tools/assets.mjs';
@@ -31,6 +32,7 @@ const computed = {
   name: 'computed-data',
   setup(build) {
     build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
+    build.onLoad({ filter: /[\\/]src[\\/]coarseworld\.js$/ }, () => ({ contents: coarseWorldModule(), loader: 'js' }));
     build.onLoad({ filter: /[\\/]src[\\/]release\.js$/ }, () => ({
       contents: `export default ${JSON.stringify(programVersion())};`,
       loader: 'js',

@@ -4,9 +4,11 @@ import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
 import { searchPanel } from './searchpanel.js';
-import { WORLD_ASSET, loadJson } from './assets.js';
+import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
+import { decodeLineText } from './linetext.js';
+import coarseWorld from './coarseworld.js';
 import { addOfflineLayers, nearbyReadout } from './offline.js';
 
 const $ = (id) => document.getElementById(id);
@@ -28,7 +30,7 @@ ui.nearby.id = 'nearby';
 ui.nearby.className = 'nearby';
 const showNearby = nearbyReadout(ui.nearby);
 
-const timings = (window.__timings = { load: null, drawn: null });
+const timings = (window.__timings = { load: null, first: null, drawn: null });
 const stamp = () => performance.timeOrigin + performance.now();
 window.addEventListener('load', () => {
   timings.load = stamp();
@@ -68,22 +70,24 @@ map.setView([30, 60], 2);
 map.createPane('world').style.zIndex = 150;
 const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 
-function drawWorld(topo) {
-  const base = { renderer: worldRenderer, pane: 'world', interactive: false };
-  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+// Either world, coarse or 1:50m, is drawn by the same layers in the same
+// styles, so the one replacing the other changes only the detail.
+const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
+const landLayer = (land) =>
   L.geoJSON({ type: 'MultiPolygon', coordinates: land }, {
-    ...base,
+    ...worldBase,
     style: { stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 },
-  }).addTo(map);
+  });
+const coastLayer = (land) =>
   L.geoJSON({ type: 'MultiLineString', coordinates: coastLines(land) }, {
-    ...base,
+    ...worldBase,
     style: { color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false },
-  }).addTo(map);
-  L.geoJSON(mesh(topo, topo.objects.countries, (a, b) => a !== b), {
-    ...base,
+  });
+const borderLayer = (lines) =>
+  L.geoJSON({ type: 'MultiLineString', coordinates: lines }, {
+    ...worldBase,
     style: { color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false },
-  }).addTo(map);
-}
+  });
 
 const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
 function drawGraticule() {
@@ -91,27 +95,57 @@ function drawGraticule() {
   const lines = graticuleLines(b.getSouth(), b.getWest(), b.getNorth(), b.getEast(), graticuleStep(map.getZoom()));
   graticule.clearLayers();
   for (const line of lines) {
-    graticule.addLayer(
-      L.polyline(line, { renderer: worldRenderer, pane: 'world', interactive: false, color: '#9dbbd0', weight: 0.6, opacity: 0.8 }),
-    );
+    const drawn = L.polyline(line, { renderer: worldRenderer, pane: 'world', interactive: false, color: '#9dbbd0', weight: 0.6, opacity: 0.8 });
+    // Under the land whenever it is drawn again, as at open.
+    graticule.addLayer(drawn);
+    drawn.bringToBack();
   }
 }
 
 drawGraticule();
 map.on('moveend', drawGraticule);
+
+// Leaflet paints its canvas on the next frame; the frame after that is on screen.
+const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// The coarse world is part of the page and drawn at once, so the first
+// frame is a map; the 1:50m world is read meanwhile and takes its place.
+const coarseLines = (texts) => texts.map((text) => decodeLineText(text, coarseWorld.scale));
+const coarseLand = flatPolygons(coarseWorld.land.map(coarseLines));
+const coarse = L.layerGroup([landLayer(coarseLand), coastLayer(coarseLand), borderLayer(coarseLines(coarseWorld.borders))]).addTo(map);
 window.__mapReady = false;
-// The world is read, not parsed with the page, so the page opens small.
-loadJson(WORLD_ASSET).then((topo) => {
-  drawWorld(topo);
-  // Leaflet paints its canvas on the next frame; the frame after that is on screen.
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      timings.drawn = stamp();
-      window.__mapReady = true;
-      window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
-      window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
-    }),
-  );
+const firstFrame = onScreen().then(() => {
+  timings.first = stamp();
+  window.dispatchEvent(new CustomEvent('map-first-frame', { detail: { ...timings } }));
+});
+
+// The 50m world is read at once but decoded only once the first frame is
+// on screen, a step a task, so that a click meanwhile is read in between.
+async function fullWorld() {
+  const bytes = await loadAsset(WORLD_ASSET);
+  await firstFrame;
+  const topo = JSON.parse(new TextDecoder().decode(bytes));
+  await nextTask();
+  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+  await nextTask();
+  const layers = [landLayer(land)];
+  await nextTask();
+  layers.push(coastLayer(land));
+  await nextTask();
+  layers.push(borderLayer(mesh(topo, topo.objects.countries, (a, b) => a !== b).coordinates));
+  await nextTask();
+  // In one task: the canvas is redrawn once, with the new world and without the old.
+  L.layerGroup(layers).addTo(map);
+  coarse.remove();
+  await onScreen();
+}
+
+fullWorld().then(() => {
+  timings.drawn = stamp();
+  window.__mapReady = true;
+  window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+  window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
 }, (error) => console.error(error));
 
 // OpenStreetMap tiles join only once one tile has actually loaded, so an

@@ -52,3 +52,33 @@ test('graticule gets denser with zoom and stays on the world', () => {
   for (const line of lines) for (const [lat, lng] of line) assert.ok(Math.abs(lat) <= 85 && Math.abs(lng) <= 180);
   assert.deepEqual(graticuleLines(10, 10, 5, 20, 1), []);
 });
+
+test('the coarse world drawn first is the 1:110m world, small, and flat like the 50m one', async () => {
+  const { default: coarse } = await import('../src/coarseworld.js');
+  const { coarseWorldModule } = await import('../tools/coarseworld.mjs');
+  const { decodeLineText } = await import('../src/linetext.js');
+  assert.ok(coarseWorldModule().length < 30e3, `${coarseWorldModule().length} bytes`);
+  const lines = (texts) => texts.map((t) => decodeLineText(t, coarse.scale));
+  const land = flatPolygons(coarse.land.map(lines));
+  const bad = land.filter((p) => p.every((r) => windings(r) === 0) && p.some((r) => maxJump(r) > 180));
+  assert.equal(bad.length, 0);
+  for (const line of coastLines(land)) assert.ok(maxJump(line) < 180);
+  assert.equal(land.filter((p) => p.some((r) => windings(r) !== 0)).length, 1, 'Antarctica');
+  for (const p of land) for (const r of p) assert.ok(r.length >= 4 && r[0].every((v, i) => v === r.at(-1)[i]), 'closed rings');
+  // The 110m world's points, rounded to the scale, are the coarse world's.
+  const require = createRequire(import.meta.url);
+  const topo = JSON.parse(readFileSync(require.resolve('world-atlas/countries-110m.json'), 'utf8'));
+  const source = polygonsOf(feature(topo, topo.objects.land));
+  const drawn = new Set(coarse.land.flat().flatMap((t) => decodeLineText(t, coarse.scale).map(([x, y]) => `${x},${y}`)));
+  let kept = 0;
+  let total = 0;
+  for (const ring of source.flat()) {
+    for (const [x, y] of ring) {
+      total++;
+      const at = `${Math.round(x * coarse.scale) / coarse.scale},${Math.round(y * coarse.scale) / coarse.scale}`;
+      if (drawn.has(at)) kept++;
+    }
+  }
+  assert.ok(kept / total > 0.99, `${kept} of ${total} points`);
+  assert.ok(coarse.land.length > 100 && coarse.borders.length > 100, 'land and borders');
+});
