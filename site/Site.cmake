@@ -4,6 +4,8 @@ find_program(NODE node REQUIRED)
 
 set(TALVOREN_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(TALVOREN_SITE_MAP ${TALVOREN_SITE_DIR}/map.html)
+# The map page's code read after its first frame (site/src/later.js).
+set(TALVOREN_SITE_LATER ${TALVOREN_SITE_DIR}/map-more.js)
 set(TALVOREN_SITE_ASSETS_XML ${TALVOREN_SITE_DIR}/assets.gresource.xml)
 set(TALVOREN_SITE_ASSETS_C ${CMAKE_BINARY_DIR}/talvoren-assets.c)
 set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
@@ -31,7 +33,7 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/site/package.json ${CMAKE_SOURCE_DIR}/site/package-lock.json
   COMMENT "Installing the map page's npm packages")
 add_custom_command(
-  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html
+  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html
   COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION}
           ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs --page ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_PAGE_SOURCES}
@@ -41,7 +43,7 @@ add_custom_command(
   COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_DATA_SOURCES}
   COMMENT "Building the map page's data")
-add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html)
+add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html)
 add_custom_target(talvoren_site_data DEPENDS ${TALVOREN_SITE_ASSETS_XML})
 
 # The data the page reads on demand: which files there are is known only

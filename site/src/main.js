@@ -3,13 +3,13 @@ import './page.css';
 import L from 'leaflet';
 import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
-import { searchPanel } from './searchpanel.js';
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines, polygonsOf } from './world.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
-import { addOfflineLayers, nearbyReadout } from './offline.js';
+import { loadLater } from './later.js';
+import { once } from './once.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -28,7 +28,9 @@ const ui = {
 ui.nearby = document.querySelector('.readout').appendChild(document.createElement('span'));
 ui.nearby.id = 'nearby';
 ui.nearby.className = 'nearby';
-const showNearby = nearbyReadout(ui.nearby);
+// Empty until its code and the places are read; then for the point shown.
+let nearby = null;
+const showNearby = (p) => nearby?.(p);
 
 const timings = (window.__timings = { load: null, first: null, drawn: null });
 const stamp = () => performance.timeOrigin + performance.now();
@@ -141,12 +143,16 @@ async function fullWorld() {
   await onScreen();
 }
 
-fullWorld().then(() => {
+// The labels and division borders come after the 50m world, over it.
+fullWorld().then(async () => {
   timings.drawn = stamp();
-  window.__mapReady = true;
-  window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
-  window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
-}, (error) => console.error(error));
+  try {
+    window.__offline = (await loadLater()).addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
+  } finally {
+    window.__mapReady = true;
+    window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+  }
+}).catch((error) => console.error(error));
 
 // OpenStreetMap tiles join only once one tile has actually loaded, so an
 // offline machine makes a single failed request and keeps the vector map.
@@ -228,14 +234,35 @@ function hideMessage() {
   ui.msg.hidden = true;
 }
 
-const panel = searchPanel({ map, ui, setPoint, flash, hideMessage, convert: { toWgs84, fromWgs84 } });
-window.__candidates = () => panel.candidates();
-const search = (raw) => panel.search(raw);
+// The search's code is read after the first frame. A search asked for
+// before it is there waits for it, in turn; none is dropped.
+let panel = null;
+const searchCode = once(() =>
+  loadLater().then((more) => (panel ??= more.searchPanel({ map, ui, setPoint, flash, hideMessage, convert: { toWgs84, fromWgs84 } }))),
+);
+window.__candidates = () => panel?.candidates() ?? [];
+function search(raw) {
+  return searchCode().then(
+    (p) => p.search(raw),
+    (error) => {
+      console.error(error);
+      if (String(raw ?? '').trim()) flash('未找到');
+      return null;
+    },
+  );
+}
 window.__search = search;
+firstFrame.then(() => {
+  searchCode().catch(() => {});
+  loadLater().then((more) => {
+    nearby ??= more.nearbyReadout(ui.nearby);
+    show();
+  }, () => {});
+});
 
 ui.btn.addEventListener('click', () => search(ui.name.value));
 // Typing reads the part of the data the search will need.
-ui.name.addEventListener('input', () => panel.warm(ui.name.value));
+ui.name.addEventListener('input', () => searchCode().then((p) => p.warm(ui.name.value), () => {}));
 ui.name.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && !e.isComposing) {
     e.preventDefault();
