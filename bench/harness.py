@@ -375,8 +375,9 @@ def main():
     print(f"Rounds: {ROUNDS} start-up (after a warm-up, order alternating), {IDLE_ROUNDS} idle of {IDLE_SECONDS} s; "
           "median [min–max]; ratios taken within each round.")
     print()
-    header = ["figure", "program", "floor (program's settings)", "floor (defaults)", "chromium --app",
-              "program / floor same", "program / chromium", "goal"]
+    labels = {"program": "program", "floor_same": "floor (program's settings)", "floor_default": "floor (defaults)",
+              "chromium": "chromium --app"}
+    header = ["figure"] + [labels[k] for k in order] + ["program / floor same", "program / chromium", "goal"]
     rows = []
 
     def row(name, field, rs=rounds, goal="", floor_goal=None, chrome_goal=None):
