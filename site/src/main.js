@@ -1,11 +1,10 @@
 import 'leaflet/dist/leaflet.css';
 import './page.css';
 import L from 'leaflet';
-import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
-import { flatPolygons, coastLines, polygonsOf } from './world.js';
+import { flatPolygons, coastLines } from './world.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
 import { loadLater } from './later.js';
@@ -111,11 +110,14 @@ map.on('moveend', drawGraticule);
 const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+// A world as tools/worldlines.mjs makes it, its land ready for a flat map.
+const linesOf = (world) => (texts) => texts.map((text) => decodeLineText(text, world.scale));
+const landOf = (world) => flatPolygons(world.land.map(linesOf(world)));
+
 // The coarse world is part of the page and drawn at once, so the first
 // frame is a map; the 1:50m world is read meanwhile and takes its place.
-const coarseLines = (texts) => texts.map((text) => decodeLineText(text, coarseWorld.scale));
-const coarseLand = flatPolygons(coarseWorld.land.map(coarseLines));
-const coarse = L.layerGroup([landLayer(coarseLand), coastLayer(coarseLand), borderLayer(coarseLines(coarseWorld.borders))]).addTo(map);
+const coarseLand = landOf(coarseWorld);
+const coarse = L.layerGroup([landLayer(coarseLand), coastLayer(coarseLand), borderLayer(linesOf(coarseWorld)(coarseWorld.borders))]).addTo(map);
 window.__mapReady = false;
 const firstFrame = onScreen().then(() => {
   timings.first = stamp();
@@ -127,15 +129,12 @@ const firstFrame = onScreen().then(() => {
 async function fullWorld() {
   const bytes = await loadAsset(WORLD_ASSET);
   await firstFrame;
-  const topo = JSON.parse(new TextDecoder().decode(bytes));
-  await nextTask();
-  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+  const world = JSON.parse(new TextDecoder().decode(bytes));
+  const land = landOf(world);
   await nextTask();
   const layers = [landLayer(land)];
   await nextTask();
-  layers.push(coastLayer(land));
-  await nextTask();
-  layers.push(borderLayer(mesh(topo, topo.objects.countries, (a, b) => a !== b).coordinates));
+  layers.push(coastLayer(land), borderLayer(linesOf(world)(world.borders)));
   await nextTask();
   // In one task: the canvas is redrawn once, with the new world and without the old.
   L.layerGroup(layers).addTo(map);

@@ -11,6 +11,8 @@ import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeinde
 import { assetsResourceXml } from '../build.mjs';
 import { ASSET_BASE } from '../src/assets.js';
 import { LATER_SCRIPT } from '../src/later.js';
+import { decodeLineText } from '../src/linetext.js';
+import { WORLD_SCALE } from '../tools/assets.mjs';
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
@@ -81,8 +83,14 @@ test('map page stays small, reads the world from its data files and searches thr
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
   assert.equal(data['world-data'], undefined);
+  // The 50m world as text lines, as the page draws it (tools/worldlines.mjs).
   const world = JSON.parse(worldAsset);
-  assert.deepEqual(Object.keys(world.objects).sort(), ['countries', 'land']);
+  assert.deepEqual(Object.keys(world).sort(), ['borders', 'land', 'scale']);
+  assert.equal(world.scale, WORLD_SCALE);
+  const land = world.land.flat().map((t) => decodeLineText(t, world.scale));
+  assert.ok(land.length > 1000 && land.every((r) => r.length >= 4), `${land.length} rings`);
+  assert.ok(world.borders.every((t) => decodeLineText(t, world.scale).length >= 2));
+  assert.ok(Buffer.byteLength(worldAsset) < 400e3, `${Buffer.byteLength(worldAsset)} bytes`);
   assert.equal(data['gazetteer-data'], undefined, 'no gazetteer inline');
   assert.equal(searchFiles.size, SHARDS);
   const read = [];
