@@ -613,8 +613,11 @@ TEST_F(SiteTest, AClickOnTheFirstFrameBeforeThe50mWorldIsThereReadsThePointUnder
     EXPECT_NEAR(BoxLat(), 35, 1);
     // The rest of the readout follows once its own data is read.
     EXPECT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('nearby').textContent") != ""; }, 10s));
-    EXPECT_EQ(EvalInPage("window.__mapReady"), "false");
     const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+    // And "复制经纬度坐标" copies it, the 50m world still held back.
+    toolkit::Click(GTK_WIDGET(Form1->Button4));
+    EXPECT_TRUE(Eventually([&] { return ReadClipboard() == lng + "," + lat; }, 5s)) << "clipboard: " << ReadClipboard();
+    EXPECT_EQ(EvalInPage("window.__mapReady"), "false");
 
     // The 50m world takes the coarse one's place: the view, the point and
     // the boxes stay; land is still land.
