@@ -620,10 +620,15 @@ TEST_F(SiteTest, AClickOnTheFirstFrameBeforeThe50mWorldIsThereReadsThePointUnder
     EXPECT_EQ(EvalInPage("window.__mapReady"), "false");
 
     // The 50m world takes the coarse one's place: the view, the point and
-    // the boxes stay; land is still land.
-    EvalInPage("__releaseWorld(); 0");
+    // the boxes stay; land is still land, in every frame drawn meanwhile.
+    EvalInPage("window.__frames = []; (function look() { if (window.__mapReady) return; __frames.push(" +
+               std::string(kWorldPixel) + "(" + std::to_string(x) + "," + std::to_string(y) +
+               ")); requestAnimationFrame(look); })(); __releaseWorld(); 0");
     ASSERT_TRUE(Eventually([&] { return EvalInPage("window.__mapReady === true") == "true"; }, 30s));
     hold.reset();
+    EXPECT_GT(std::stoi(EvalInPage("__frames.length")), 1);
+    EXPECT_EQ(EvalInPage("__frames.filter(p => p !== '" + std::string(kLandColour) + "').length"), "0")
+        << EvalInPage("__frames.join(' ')");
     EXPECT_EQ(EvalInPage("__map.getCenter().toString() + ' ' + __map.getZoom()"), view0);
     EXPECT_EQ(pixel(x, y), kLandColour);
     EXPECT_NE(pixel(seaX, seaY), kLandColour);
