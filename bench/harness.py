@@ -40,7 +40,7 @@ BEACON = (
     "const rest=()=>new Promise(r=>{const m=window.__map;if(!m)return r();"
     "m.once('moveend',()=>setTimeout(r,200));setTimeout(r,3000);});"
     "const send=async()=>{const t=window.__timings;"
-    "if(sent||!t||t.load==null||t.drawn==null)return;sent=true;"
+    "if(sent||!t||t.load==null||t.drawn==null)return;sent=true;t.nav=performance.timeOrigin;"
     "try{t.first_search=await ask('北京');await rest();t.later_search=await ask('London');}catch(e){}"
     "fetch('/timings',{method:'POST',body:JSON.stringify(t),keepalive:true});};"
     "addEventListener('load',()=>setTimeout(send,0));"
@@ -49,6 +49,9 @@ BEACON = (
 ASSET_BASE = "talvoren://site/assets/"
 ASSET_PATH = "/assets/"
 ASSET_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
+# The map page's later script, written beside map.html and served by the
+# program among its assets (site/src/later.js).
+LATER_SCRIPT = "map-more.js"
 
 
 def served_page(path):
@@ -62,7 +65,8 @@ def served_page(path):
     # The page's own script changed with its data address: hash it anew.
     scripts = re.findall(r"<script>(.*?)</script>", html, re.S) + [BEACON]
     hashes = " ".join(f"'sha256-{base64.b64encode(hashlib.sha256(s.encode()).digest()).decode()}'" for s in scripts)
-    policy = re.sub(r"script-src [^;]*", f"script-src {hashes}", policy)
+    # The later script comes from us too, as the data files do.
+    policy = re.sub(r"script-src [^;]*", f"script-src {hashes} 'self'", policy)
     policy = re.sub(r"connect-src [^;]*", "connect-src 'self'", policy)
     policy = policy.replace(" https://tile.openstreetmap.org", "")
     tag = f'<meta http-equiv="Content-Security-Policy" content="{policy}">'
@@ -72,9 +76,10 @@ def served_page(path):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, page, assets):
+    def __init__(self, page, assets, scripts=None):
         self.page = page
         self.assets = assets
+        self.scripts = scripts or {}
         self.timings = None
         self.arrived = threading.Event()
         super().__init__(("127.0.0.1", PORT), Handler)
@@ -91,6 +96,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = path[len(ASSET_PATH):] if path.startswith(ASSET_PATH) else None
         if path == MAP_PATH:
             self.answer("text/html; charset=utf-8", self.server.page)
+        elif name in self.server.scripts:
+            self.answer("text/javascript; charset=utf-8", self.server.scripts[name])
         elif name and ASSET_NAME.match(name) and os.path.isfile(os.path.join(self.server.assets, name)):
             with open(os.path.join(self.server.assets, name), "rb") as f:
                 self.answer("application/octet-stream", f.read())
@@ -228,6 +235,10 @@ def run_once(server, subject, bindir, idle_seconds=0):
         t = server.timings
         result["load"] = t["load"] - start
         result["drawn"] = t["drawn"] - start
+        # The coarse world's frame; a page without one has only the drawn map.
+        result["first"] = (t.get("first") or t["drawn"]) - start
+        result["nav_first"] = result["first"] + start - t["nav"]
+        result["nav_drawn"] = t["drawn"] - t["nav"]
         result["first_search"] = t.get("first_search")
         result["later_search"] = t.get("later_search")
         time.sleep(SETTLE)
@@ -276,7 +287,11 @@ def ratios(rounds, a, b, field):
 def main():
     bindir, program, page_file = sys.argv[1], sys.argv[2], sys.argv[3]
     readout_file = sys.argv[4] if len(sys.argv) > 4 else None
-    server = Server(served_page(page_file), os.path.join(os.path.dirname(page_file), "assets"))
+    later_file = os.path.join(os.path.dirname(page_file), LATER_SCRIPT)
+    scripts = {}
+    if os.path.exists(later_file):
+        scripts[LATER_SCRIPT] = open(later_file, encoding="utf-8").read().replace(ASSET_BASE, ASSET_PATH).encode()
+    server = Server(served_page(page_file), os.path.join(os.path.dirname(page_file), "assets"), scripts)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profiles = []
 
@@ -296,7 +311,9 @@ def main():
         "floor_default": lambda: Subject("floor_default", "floor, defaults", [f"{bindir}/bench_floor", url]),
         "chromium": lambda: Subject("chromium", "chromium --app", chromium(), click=False),
     }
-    order = list(subjects)
+    # BENCH_SUBJECTS=program,floor_same runs only those (the default: all four).
+    wanted = os.environ.get("BENCH_SUBJECTS", "").split(",")
+    order = [key for key in subjects if key in wanted] or list(subjects)
     try:
         print(f"# warm-up, then {ROUNDS} start-up rounds and {IDLE_ROUNDS} idle rounds of {IDLE_SECONDS} s",
               file=sys.stderr)
@@ -308,7 +325,8 @@ def main():
             keys = order if n % 2 == 0 else list(reversed(order))
             r = {key: run_once(server, subjects[key](), bindir) for key in keys}
             print(f"# round {n + 1}: " + ", ".join(
-                f"{k} drawn {v['drawn']:.0f} ms, {v['pss']:.0f} MiB" if v else f"{k} failed" for k, v in r.items()),
+                f"{k} first {v['first']:.0f} drawn {v['drawn']:.0f} ms, {v['pss']:.0f} MiB" if v else f"{k} failed"
+                for k, v in r.items()),
                 file=sys.stderr)
             rounds.append(r)
         idle_rounds = []
@@ -339,6 +357,8 @@ def main():
                     v["ready"] = v["drawn"] - gap
                     v["click_load"] = v["load"] - v["click"] if "click" in v else None
                     v["click_drawn"] = v["drawn"] - v["click"] if "click" in v else None
+                    v["click_first"] = v["first"] - v["click"] if "click" in v else None
+                    v["ready_first"] = v["first"] - gap
 
     assets_dir = server.assets
     names = sorted(os.listdir(assets_dir)) if os.path.isdir(assets_dir) else []
@@ -346,17 +366,21 @@ def main():
     print("| map page | bytes |")
     print("|---|---|")
     print(f"| parsed at open (map.html) | {os.path.getsize(page_file):,} |")
+    if os.path.exists(later_file):
+        print(f"| read after the first frame ({LATER_SCRIPT}) | {os.path.getsize(later_file):,} |")
     world = os.path.join(assets_dir, "world-50m.json")
     if os.path.exists(world):
-        print(f"| read before the first draw (world-50m.json) | {os.path.getsize(world):,} |")
+        first = "after the first frame" if os.path.exists(later_file) else "before the first draw"
+        print(f"| read {first} (world-50m.json) | {os.path.getsize(world):,} |")
     total = sum(os.path.getsize(os.path.join(assets_dir, n)) for n in names)
     print(f"| data files in the program, read on demand ({len(names)}) | {total:,} |")
     print()
     print(f"Rounds: {ROUNDS} start-up (after a warm-up, order alternating), {IDLE_ROUNDS} idle of {IDLE_SECONDS} s; "
           "median [min–max]; ratios taken within each round.")
     print()
-    header = ["figure", "program", "floor (program's settings)", "floor (defaults)", "chromium --app",
-              "program / floor same", "program / chromium", "goal"]
+    labels = {"program": "program", "floor_same": "floor (program's settings)", "floor_default": "floor (defaults)",
+              "chromium": "chromium --app"}
+    header = ["figure"] + [labels[k] for k in order] + ["program / floor same", "program / chromium", "goal"]
     rows = []
 
     def row(name, field, rs=rounds, goal="", floor_goal=None, chrome_goal=None, at_most=None):
@@ -378,8 +402,12 @@ def main():
 
     row("window mapped, ms from start", "mapped", floor_goal=1.10)
     row("打开地图 → load event, ms", "click_load", floor_goal=1.10)
+    row("打开地图 → first frame, ms", "click_first")
     row("打开地图 → map drawn, ms", "click_drawn", floor_goal=0.5, at_most=600)
+    row("navigation → first frame, ms", "nav_first")
+    row("navigation → map drawn, ms", "nav_drawn")
     row("start → load event, ms", "load")
+    row("start → first frame, ms (less click pause)", "ready_first")
     row("start → map drawn, ms (less click pause)", "ready", chrome_goal=0.6)
     row("first search answer, ms (北京, after the map is drawn)", "first_search")
     row("later search answer, ms (London, the map at rest)", "later_search", goal="≤300 ms (program)" + (

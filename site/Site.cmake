@@ -4,22 +4,25 @@ find_program(NODE node REQUIRED)
 
 set(TALVOREN_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(TALVOREN_SITE_MAP ${TALVOREN_SITE_DIR}/map.html)
+# The map page's code read after its first frame (site/src/later.js).
+set(TALVOREN_SITE_LATER ${TALVOREN_SITE_DIR}/map-more.js)
 set(TALVOREN_SITE_ASSETS_XML ${TALVOREN_SITE_DIR}/assets.gresource.xml)
 set(TALVOREN_SITE_ASSETS_C ${CMAKE_BINARY_DIR}/talvoren-assets.c)
 set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 # Two steps, so that an edit to the page does not rebuild a minute of data.
-# The page (seconds): its own sources, and the two tools it bundles computed
-# (mainland China's outline, the version: ours, given in the environment, so
-# a new version reruns the command). The data (a minute or more): the
+# The page (seconds): its own sources, and the three tools it bundles computed
+# (mainland China's outline, the coarse world, the version: ours, given in the
+# environment, so a new version reruns the command). The data (a minute or more): the
 # tools, and the few page modules they share a format or a name with.
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
 file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
-# No data tool reads these two; they are the page's.
+# No data tool reads these three; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-foreach(shared assets.js delta.js once.js placeindex.js places.js)
+     ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+foreach(shared assets.js delta.js linetext.js once.js placeindex.js places.js world.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()
 
@@ -30,7 +33,7 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/site/package.json ${CMAKE_SOURCE_DIR}/site/package-lock.json
   COMMENT "Installing the map page's npm packages")
 add_custom_command(
-  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html
+  OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html
   COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION}
           ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs --page ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_PAGE_SOURCES}
@@ -40,7 +43,7 @@ add_custom_command(
   COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_DATA_SOURCES}
   COMMENT "Building the map page's data")
-add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html)
+add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html)
 add_custom_target(talvoren_site_data DEPENDS ${TALVOREN_SITE_ASSETS_XML})
 
 # The data the page reads on demand: which files there are is known only

@@ -1,5 +1,6 @@
 // Builds the self-contained map page and the update page:
-//   node build.mjs OUTDIR          ->  OUTDIR/map.html, OUTDIR/update.html,
+//   node build.mjs OUTDIR          ->  OUTDIR/map.html, OUTDIR/map-more.js,
+//                                      OUTDIR/update.html,
 //                                      OUTDIR/assets/*, OUTDIR/assets.gresource.xml
 //   node build.mjs --page OUTDIR   ->  the two pages only (seconds)
 //   node build.mjs --data OUTDIR   ->  the assets only (a minute or more)
@@ -12,8 +13,10 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
+import { coarseWorldModule } from './tools/coarseworld.mjs';
 import { programVersion } from './tools/version.mjs';
 import { ASSET_BASE } from './src/assets.js';
+import { LATER_SCRIPT } from './src/later.js';
 import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.
@@ -31,6 +34,7 @@ const computed = {
   name: 'computed-data',
   setup(build) {
     build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
+    build.onLoad({ filter: /[\\/]src[\\/]coarseworld\.js$/ }, () => ({ contents: coarseWorldModule(), loader: 'js' }));
     build.onLoad({ filter: /[\\/]src[\\/]release\.js$/ }, () => ({
       contents: `export default ${JSON.stringify(programVersion())};`,
       loader: 'js',
@@ -38,30 +42,42 @@ const computed = {
   },
 };
 
-async function bundle(entry) {
+// The later script (src/later.js) runs in the page the first one made, so
+// it takes that page's Leaflet, the global L Leaflet sets, not a copy.
+const pageLeaflet = {
+  name: 'page-leaflet',
+  setup(build) {
+    build.onResolve({ filter: /^leaflet$/ }, () => ({ path: 'leaflet', namespace: 'page' }));
+    build.onLoad({ filter: /.*/, namespace: 'page' }, () => ({ contents: 'export default window.L;', loader: 'js' }));
+  },
+};
+
+async function bundle(entry, { format = 'iife', plugins = [] } = {}) {
   const result = await esbuild.build({
     absWorkingDir: here,
     entryPoints: [join(here, entry)],
     bundle: true,
     minify: true,
     write: false,
-    format: 'iife',
+    format,
     target: ['es2020', 'safari15'],
     legalComments: 'none',
     charset: 'utf8',
     outdir: 'out',
     loader: { '.png': 'dataurl', '.svg': 'dataurl' },
     logLevel: 'warning',
-    plugins: [computed],
+    // The later script's address is made, not written: it is not bundled.
+    logOverride: { 'unsupported-dynamic-import': 'silent' },
+    plugins: [computed, ...plugins],
   });
   const out = (ext) => result.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? '';
   return { js: scriptSafe(out('.js')), css: out('.css').replace(/<\/style/gi, '<\\/style') };
 }
 
-function csp({ scripts, imgs = [], connects = [] }) {
+function csp({ scripts, scriptFiles = [], imgs = [], connects = [] }) {
   return [
     "default-src 'none'",
-    `script-src ${scripts.map(sha256).join(' ')}`,
+    `script-src ${[...scripts.map(sha256), ...scriptFiles].join(' ')}`,
     // Leaflet and our markers set style attributes.
     "style-src 'unsafe-inline'",
     `img-src data: ${imgs.join(' ')}`.trim(),
@@ -73,10 +89,17 @@ function csp({ scripts, imgs = [], connects = [] }) {
   ].join('; ');
 }
 
+// The code the first frame does not need, as the file LATER_SCRIPT.
+export async function buildLater() {
+  const { js } = await bundle('src/more.js', { format: 'esm', plugins: [pageLeaflet] });
+  return js;
+}
+
 export async function buildMap() {
   const { js, css } = await bundle('src/main.js');
   const policy = csp({
     scripts: [js],
+    scriptFiles: [ASSET_BASE + LATER_SCRIPT],
     imgs: ['https://tile.openstreetmap.org'],
     connects: [ASSET_BASE, 'https://nominatim.openstreetmap.org'],
   });
@@ -132,14 +155,17 @@ body { font: 15px/1.6 system-ui, "Noto Sans CJK SC", "Microsoft YaHei", sans-ser
 `;
 }
 
-// Writes OUTDIR/map.html and OUTDIR/update.html.
+// Writes OUTDIR/map.html, OUTDIR/update.html and the map page's later
+// script, OUTDIR/LATER_SCRIPT, which the program serves as the asset of
+// that name (data/talvoren.gresource.xml).
 export async function writePages(dir) {
-  const [map, update] = await Promise.all([buildMap(), buildUpdate()]);
+  const [map, update, later] = await Promise.all([buildMap(), buildUpdate(), buildLater()]);
   mkdirSync(dir, { recursive: true });
-  writeFileSync(join(dir, 'map.html'), map);
-  writeFileSync(join(dir, 'update.html'), update);
-  console.log(`${join(dir, 'map.html')} ${Buffer.byteLength(map)} bytes`);
-  console.log(`${join(dir, 'update.html')} ${Buffer.byteLength(update)} bytes`);
+  const files = { 'map.html': map, 'update.html': update, [LATER_SCRIPT]: later };
+  for (const [name, text] of Object.entries(files)) {
+    writeFileSync(join(dir, name), text);
+    console.log(`${join(dir, name)} ${Buffer.byteLength(text)} bytes`);
+  }
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

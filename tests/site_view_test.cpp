@@ -536,6 +536,137 @@ TEST_F(SiteTest, AClickInTheMapShowsItsPointInBothBoxes)
     EXPECT_TRUE(errors.empty());
 }
 
+// A script of the test's own that runs in the page's world at the start of
+// every document while it lives, as a user script (the page's policy does
+// not apply to it).
+class PageScript {
+public:
+    PageScript(WebKitWebView* view, const std::string& source)
+        : manager_(webkit_web_view_get_user_content_manager(view)),
+          script_(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr))
+    {
+        webkit_user_content_manager_add_script(manager_, script_);
+    }
+    ~PageScript()
+    {
+        webkit_user_content_manager_remove_script(manager_, script_);
+        webkit_user_script_unref(script_);
+    }
+    PageScript(const PageScript&) = delete;
+    PageScript& operator=(const PageScript&) = delete;
+
+private:
+    WebKitUserContentManager* manager_;
+    WebKitUserScript* script_;
+};
+
+// The page's read of the 50m world waits until __releaseWorld(); the coarse
+// world the page carries is all there is meanwhile.
+constexpr const char* kHoldTheWorld = R"(
+(() => {
+  const held = [];
+  const fetch = window.fetch;
+  window.__worldAsked = false;
+  window.__releaseWorld = () => { for (const go of held.splice(0)) go(); };
+  window.fetch = function (input, init) {
+    if (!String(input && input.url || input).endsWith('/world-50m.json')) return fetch.call(this, input, init);
+    window.__worldAsked = true;
+    return new Promise((go) => held.push(go)).then(() => fetch.call(this, input, init));
+  };
+})();
+)";
+
+// The colour of the world's canvas at a point of the view, "r,g,b".
+constexpr const char* kWorldPixel =
+    "((x, y) => { const c = document.querySelector('.leaflet-world-pane canvas'), b = c.getBoundingClientRect(); "
+    "return [...c.getContext('2d').getImageData(Math.round((x - b.left) * c.width / b.width), "
+    "Math.round((y - b.top) * c.height / b.height), 1, 1).data.slice(0, 3)].join(','); })";
+constexpr const char* kLandColour = "247,244,236";  // #f7f4ec
+
+TEST_F(SiteTest, AClickOnTheFirstFrameBeforeThe50mWorldIsThereReadsThePointUnderThePointer)
+{
+    GtkWidget* view = GTK_WIDGET(Form1->WebBrowser1);
+    std::optional<PageScript> hold(std::in_place, WEBKIT_WEB_VIEW(view), kHoldTheWorld);
+    OpenMap();
+    ASSERT_EQ(EvalInPage("document.title"), kShippedTitle);
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("window.__timings.first !== null && __worldAsked") == "true"; }, 30s))
+        << "no first frame";
+    ASSERT_EQ(EvalInPage("window.__mapReady"), "false") << "the 50m world came though held";
+    const std::string view0 = EvalInPage("__map.getCenter().toString() + ' ' + __map.getZoom()");
+    Screenshot("first-frame-coarse.png");
+
+    // The first frame is the world, where the readout says it is: land in
+    // Central Asia, sea in the Atlantic.
+    const auto [x, y] = PointOf(35, 65);
+    const auto [seaX, seaY] = PointOf(0, -30);
+    auto pixel = [&](double px, double py) {
+        return EvalInPage(std::string(kWorldPixel) + "(" + std::to_string(px) + "," + std::to_string(py) + ")");
+    };
+    EXPECT_EQ(pixel(x, y), kLandColour);
+    EXPECT_NE(pixel(seaX, seaY), kLandColour);
+
+    ClickWidget(view, x, y);
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s))
+        << Text(Form1->Edit_citylng) << " / " << PageValue("citylng");
+    EXPECT_NEAR(BoxLng(), 65, 1);
+    EXPECT_NEAR(BoxLat(), 35, 1);
+    // The rest of the readout follows once its own data is read.
+    EXPECT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('nearby').textContent") != ""; }, 10s));
+    const std::string lng = Text(Form1->Edit_citylng), lat = Text(Form1->Edit_citylat);
+    // And "复制经纬度坐标" copies it, the 50m world still held back.
+    toolkit::Click(GTK_WIDGET(Form1->Button4));
+    EXPECT_TRUE(Eventually([&] { return ReadClipboard() == lng + "," + lat; }, 5s)) << "clipboard: " << ReadClipboard();
+    EXPECT_EQ(EvalInPage("window.__mapReady"), "false");
+
+    // The 50m world takes the coarse one's place: the view, the point and
+    // the boxes stay; land is still land, in every frame drawn meanwhile.
+    EvalInPage("window.__frames = []; (function look() { if (window.__mapReady) return; __frames.push(" +
+               std::string(kWorldPixel) + "(" + std::to_string(x) + "," + std::to_string(y) +
+               ")); requestAnimationFrame(look); })(); __releaseWorld(); 0");
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("window.__mapReady === true") == "true"; }, 30s));
+    hold.reset();
+    EXPECT_GT(std::stoi(EvalInPage("__frames.length")), 1);
+    EXPECT_EQ(EvalInPage("__frames.filter(p => p !== '" + std::string(kLandColour) + "').length"), "0")
+        << EvalInPage("__frames.join(' ')");
+    EXPECT_EQ(EvalInPage("__map.getCenter().toString() + ' ' + __map.getZoom()"), view0);
+    EXPECT_EQ(pixel(x, y), kLandColour);
+    EXPECT_NE(pixel(seaX, seaY), kLandColour);
+    Screenshot("first-frame-full.png");
+    Pump(1500ms);  // more than a readout tick
+    EXPECT_EQ(Text(Form1->Edit_citylng), lng);
+    EXPECT_EQ(Text(Form1->Edit_citylat), lat);
+    EXPECT_EQ(PageValue("citylng"), lng);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The search's code is read after the first frame: a search pressed as
+// soon as the page has been parsed, before that code is there, is answered.
+constexpr const char* kSearchAtOnce = R"(
+addEventListener('DOMContentLoaded', () => {
+  window.__early = { codeThere: !!document.querySelector('.candidates'), done: [] };
+  addEventListener('search-done', (e) => __early.done.push(e.detail));
+  document.getElementById('cityName').value = '北京';
+  document.getElementById('btn').click();
+});
+)";
+
+TEST_F(SiteTest, ASearchPressedBeforeTheSearchCodeIsThereIsAnswered)
+{
+    KeepOnLoopback();
+    std::optional<PageScript> early(std::in_place, WEBKIT_WEB_VIEW(Form1->WebBrowser1), kSearchAtOnce);
+    OpenMap();
+    ASSERT_EQ(EvalInPage("window.__early.codeThere"), "false") << "the search's code was there already";
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("__early.done.length") == "1"; }, 15s)) << "no answer";
+    early.reset();
+    EXPECT_EQ(EvalInPage("__early.done[0].query"), "北京");
+    EXPECT_EQ(EvalInPage("__early.done[0].found"), "true");
+    EXPECT_TRUE(Eventually([&] {
+        return std::abs(BoxLng() - 116.40) <= 0.05 && std::abs(BoxLat() - 39.90) <= 0.05 && BoxesShowPageValues();
+    }, 5s)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 TEST_F(SiteTest, DraggingTheMarkerMovesThePoint)
 {
     OpenShippedMap();

@@ -4,7 +4,7 @@
 import { onceEach } from './once.js';
 
 export const ASSET_BASE = 'talvoren://site/assets/';
-// Natural Earth 1:50m countries and land (world-atlas TopoJSON).
+// Natural Earth 1:50m land and borders, as text lines (tools/worldlines.mjs).
 export const WORLD_ASSET = 'world-50m.json';
 
 const fetchBytes = async (name) => {

@@ -1,16 +1,14 @@
 import 'leaflet/dist/leaflet.css';
 import './page.css';
 import L from 'leaflet';
-import { feature, mesh } from 'topojson-client';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
-import { createGazetteer, shardName, parseShard } from './placeindex.js';
-import { createGeocoder } from './nominatim.js';
-import { createSearch } from './search.js';
-import { candidateList } from './candidates.js';
-import { WORLD_ASSET, loadAsset, loadJson } from './assets.js';
+import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
-import { flatPolygons, coastLines, polygonsOf } from './world.js';
-import { addOfflineLayers, nearbyReadout } from './offline.js';
+import { flatPolygons, coastLines } from './world.js';
+import { decodeLineText } from './linetext.js';
+import coarseWorld from './coarseworld.js';
+import { loadLater } from './later.js';
+import { once } from './once.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -29,9 +27,11 @@ const ui = {
 ui.nearby = document.querySelector('.readout').appendChild(document.createElement('span'));
 ui.nearby.id = 'nearby';
 ui.nearby.className = 'nearby';
-const showNearby = nearbyReadout(ui.nearby);
+// Empty until its code and the places are read; then for the point shown.
+let nearby = null;
+const showNearby = (p) => nearby?.(p);
 
-const timings = (window.__timings = { load: null, drawn: null });
+const timings = (window.__timings = { load: null, first: null, drawn: null });
 const stamp = () => performance.timeOrigin + performance.now();
 window.addEventListener('load', () => {
   timings.load = stamp();
@@ -71,22 +71,24 @@ map.setView([30, 60], 2);
 map.createPane('world').style.zIndex = 150;
 const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 
-function drawWorld(topo) {
-  const base = { renderer: worldRenderer, pane: 'world', interactive: false };
-  const land = flatPolygons(polygonsOf(feature(topo, topo.objects.land)));
+// Either world, coarse or 1:50m, is drawn by the same layers in the same
+// styles, so the one replacing the other changes only the detail.
+const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
+const landLayer = (land) =>
   L.geoJSON({ type: 'MultiPolygon', coordinates: land }, {
-    ...base,
+    ...worldBase,
     style: { stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 },
-  }).addTo(map);
+  });
+const coastLayer = (land) =>
   L.geoJSON({ type: 'MultiLineString', coordinates: coastLines(land) }, {
-    ...base,
+    ...worldBase,
     style: { color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false },
-  }).addTo(map);
-  L.geoJSON(mesh(topo, topo.objects.countries, (a, b) => a !== b), {
-    ...base,
+  });
+const borderLayer = (lines) =>
+  L.geoJSON({ type: 'MultiLineString', coordinates: lines }, {
+    ...worldBase,
     style: { color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false },
-  }).addTo(map);
-}
+  });
 
 const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
 function drawGraticule() {
@@ -94,28 +96,62 @@ function drawGraticule() {
   const lines = graticuleLines(b.getSouth(), b.getWest(), b.getNorth(), b.getEast(), graticuleStep(map.getZoom()));
   graticule.clearLayers();
   for (const line of lines) {
-    graticule.addLayer(
-      L.polyline(line, { renderer: worldRenderer, pane: 'world', interactive: false, color: '#9dbbd0', weight: 0.6, opacity: 0.8 }),
-    );
+    const drawn = L.polyline(line, { renderer: worldRenderer, pane: 'world', interactive: false, color: '#9dbbd0', weight: 0.6, opacity: 0.8 });
+    // Under the land whenever it is drawn again, as at open.
+    graticule.addLayer(drawn);
+    drawn.bringToBack();
   }
 }
 
 drawGraticule();
 map.on('moveend', drawGraticule);
+
+// Leaflet paints its canvas on the next frame; the frame after that is on screen.
+const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// A world as tools/worldlines.mjs makes it, its land ready for a flat map.
+const linesOf = (world) => (texts) => texts.map((text) => decodeLineText(text, world.scale));
+const landOf = (world) => flatPolygons(world.land.map(linesOf(world)));
+
+// The coarse world is part of the page and drawn at once, so the first
+// frame is a map; the 1:50m world is read meanwhile and takes its place.
+const coarseLand = landOf(coarseWorld);
+const coarse = L.layerGroup([landLayer(coarseLand), coastLayer(coarseLand), borderLayer(linesOf(coarseWorld)(coarseWorld.borders))]).addTo(map);
 window.__mapReady = false;
-// The world is read, not parsed with the page, so the page opens small.
-loadJson(WORLD_ASSET).then((topo) => {
-  drawWorld(topo);
-  // Leaflet paints its canvas on the next frame; the frame after that is on screen.
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => {
-      timings.drawn = stamp();
-      window.__mapReady = true;
-      window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
-      window.__offline = addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
-    }),
-  );
-}, (error) => console.error(error));
+const firstFrame = onScreen().then(() => {
+  timings.first = stamp();
+  window.dispatchEvent(new CustomEvent('map-first-frame', { detail: { ...timings } }));
+});
+
+// The 50m world is read at once but decoded only once the first frame is
+// on screen, a step a task, so that a click meanwhile is read in between.
+async function fullWorld() {
+  const bytes = await loadAsset(WORLD_ASSET);
+  await firstFrame;
+  const world = JSON.parse(new TextDecoder().decode(bytes));
+  const land = landOf(world);
+  await nextTask();
+  const layers = [landLayer(land)];
+  await nextTask();
+  layers.push(coastLayer(land), borderLayer(linesOf(world)(world.borders)));
+  await nextTask();
+  // In one task: the canvas is redrawn once, with the new world and without the old.
+  L.layerGroup(layers).addTo(map);
+  coarse.remove();
+  await onScreen();
+}
+
+// The labels and division borders come after the 50m world, over it.
+fullWorld().then(async () => {
+  timings.drawn = stamp();
+  try {
+    window.__offline = (await loadLater()).addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
+  } finally {
+    window.__mapReady = true;
+    window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
+  }
+}).catch((error) => console.error(error));
 
 // OpenStreetMap tiles join only once one tile has actually loaded, so an
 // offline machine makes a single failed request and keeps the vector map.
@@ -192,83 +228,40 @@ function flash(text) {
   ui.msg.hidden = false;
   msgTimer = setTimeout(() => (ui.msg.hidden = true), 3000);
 }
-
-const gazetteer = createGazetteer(async (i) => parseShard(await loadAsset(shardName(i))));
-const geocode = createGeocoder();
-window.addEventListener('online', () => geocode.reset());
-const find = createSearch({
-  gazetteer,
-  geocode,
-  online: () => navigator.onLine !== false,
-  convert: { toWgs84, fromWgs84 },
-});
-
-// OpenStreetMap's credit is on the map while a Nominatim result is shown.
-const OSM_SEARCH_CREDIT =
-  '地名搜索 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
-function creditNominatim(on) {
-  if (on) map.attributionControl.addAttribution(OSM_SEARCH_CREDIT);
-  else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
+function hideMessage() {
+  clearTimeout(msgTimer);
+  ui.msg.hidden = true;
 }
 
-// Nominatim's context is its whole address: the list shows it, the readout not.
-const placeText = (hit) => {
-  const name = hit.label || hit.name || '';
-  return hit.key && hit.ctx && hit.ctx !== name ? `${name}（${hit.ctx}）` : name;
-};
-let searchSeq = 0;
-
-// Puts the point on a found place and shows it.
-function goTo(hit, source, approximate = false) {
-  creditNominatim(source === 'nominatim');
-  const at = L.latLng(hit.lat, hit.lng);
-  // "约": only near the place asked for (an address's district, the city around a county).
-  setPoint(at, source === 'coordinates' ? '' : `${approximate ? '约 ' : ''}${placeText(hit)}`);
-  // Nominatim's box (checked in nominatim.js), no closer than a street.
-  if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });
-  else map.flyTo(at, hit.zoom || Math.max(map.getZoom(), 10), { duration: 0.8 });
+// The search's code is read after the first frame. A search asked for
+// before it is there waits for it, in turn; none is dropped.
+let panel = null;
+const searchCode = once(() =>
+  loadLater().then((more) => (panel ??= more.searchPanel({ map, ui, setPoint, flash, hideMessage, convert: { toWgs84, fromWgs84 } }))),
+);
+window.__candidates = () => panel?.candidates() ?? [];
+function search(raw) {
+  return searchCode().then(
+    (p) => p.search(raw),
+    (error) => {
+      console.error(error);
+      if (String(raw ?? '').trim()) flash('未找到');
+      return null;
+    },
+  );
 }
-
-const candidates = candidateList({
-  onPick(place) {
-    clearTimeout(msgTimer);
-    ui.msg.hidden = true;
-    goTo(place, place.key ? 'gazetteer' : 'nominatim');
-    window.dispatchEvent(new CustomEvent('candidate-picked', { detail: { result: place } }));
-  },
-}).addTo(map);
-window.__candidates = () => candidates.places().map((p) => ({ label: p.label || p.name, ctx: p.ctx || '', lat: p.lat, lng: p.lng }));
-
-async function search(raw) {
-  const query = String(raw ?? '').trim();
-  if (!query) return null;
-  const seq = ++searchSeq;
-  let answer;
-  try {
-    answer = await find(query, ui.system.value);
-  } catch {
-    answer = { result: null, source: 'gazetteer', message: '未找到' };
-  }
-  if (seq !== searchSeq) return null; // a newer search took over
-  const { result: hit, source, message, candidates: list = [], note = '', approximate = false } = answer;
-  if (hit) {
-    clearTimeout(msgTimer);
-    ui.msg.hidden = true;
-    goTo(hit, source, approximate);
-  }
-  // One place surely found says all; several, a guess or an approximate answer get the list.
-  if (list.length > 1 || (list.length && (!hit || note))) candidates.show(note, list, hit ? list.indexOf(hit) : -1);
-  else candidates.clear();
-  if (message) flash(message);
-  window.dispatchEvent(new CustomEvent('search-done', { detail: { query, found: !!hit, source, result: hit, candidates: list.length } }));
-  return hit;
-}
-
 window.__search = search;
+firstFrame.then(() => {
+  searchCode().catch(() => {});
+  loadLater().then((more) => {
+    nearby ??= more.nearbyReadout(ui.nearby);
+    show();
+  }, () => {});
+});
 
 ui.btn.addEventListener('click', () => search(ui.name.value));
 // Typing reads the part of the data the search will need.
-ui.name.addEventListener('input', () => gazetteer.warm(ui.name.value));
+ui.name.addEventListener('input', () => searchCode().then((p) => p.warm(ui.name.value), () => {}));
 ui.name.addEventListener('keydown', (e) => {
   if (e.key === 'Enter' && !e.isComposing) {
     e.preventDefault();

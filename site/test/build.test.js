@@ -9,6 +9,10 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeindex.js';
 import { assetsResourceXml } from '../build.mjs';
+import { ASSET_BASE } from '../src/assets.js';
+import { LATER_SCRIPT } from '../src/later.js';
+import { decodeLineText } from '../src/linetext.js';
+import { WORLD_SCALE } from '../tools/assets.mjs';
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
@@ -16,6 +20,7 @@ const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
 execFileSync(process.execPath, [join(site, 'build.mjs'), 'pages'], { cwd: out, stdio: 'pipe' });
 const map = readFileSync(join(out, 'pages', 'map.html'), 'utf8');
 const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
+const later = readFileSync(join(out, 'pages', LATER_SCRIPT), 'utf8');
 const assetFiles = readdirSync(join(out, 'pages', 'assets')).sort();
 const searchFiles = new Map(assetFiles.filter((f) => f.startsWith('search-')).map((f) => [f, readFileSync(join(out, 'pages', 'assets', f))]));
 const worldAsset = readFileSync(join(out, 'pages', 'assets', 'world-50m.json'), 'utf8');
@@ -53,14 +58,39 @@ test('pages are self-contained and every running script is allowed by the policy
   assert.match(policyOf(map), /img-src data: https:\/\/tile\.openstreetmap\.org/);
   // The program's own data files and Nominatim, nothing wider.
   assert.match(policyOf(map), /connect-src talvoren:\/\/site\/assets\/ https:\/\/nominatim\.openstreetmap\.org;/);
+  // Besides its own script, the map page runs only its later script.
+  const sources = /script-src ([^;]*)/.exec(policyOf(map))[1].split(' ').filter((s) => !s.startsWith("'sha256-"));
+  assert.deepEqual(sources, [ASSET_BASE + LATER_SCRIPT]);
+  assert.match(policyOf(update), /script-src 'sha256-[^' ]+';/);
+});
+
+test('what the first frame does not need is in the later script, which uses the page\'s Leaflet', () => {
+  const page = scripts(map).find((s) => !s.attrs.includes('type=')).body;
+  // The search (its messages, Nominatim's address) and the labels' data are read later ...
+  for (const text of ['地名过长', 'nominatim.openstreetmap.org/search', 'places.txt', 'divisions.json']) {
+    assert.ok(!page.includes(text), `page: ${text}`);
+    assert.ok(later.includes(text), `later: ${text}`);
+  }
+  // ... the world, the readout and the coordinate systems are there at once.
+  for (const text of ['world-50m.json', 'GCJ-02', LATER_SCRIPT]) assert.ok(page.includes(text), text);
+  assert.ok(!/\bleaflet-container\b/.test(later), 'no second Leaflet');
+  assert.match(later, /window\.L\b/);
+  assert.match(later, /export\s*\{/);
+  assert.ok(Buffer.byteLength(later) < 60e3, `${Buffer.byteLength(later)} bytes`);
 });
 
 test('map page stays small, reads the world from its data files and searches through its assets', async () => {
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
   assert.equal(data['world-data'], undefined);
+  // The 50m world as text lines, as the page draws it (tools/worldlines.mjs).
   const world = JSON.parse(worldAsset);
-  assert.deepEqual(Object.keys(world.objects).sort(), ['countries', 'land']);
+  assert.deepEqual(Object.keys(world).sort(), ['borders', 'land', 'scale']);
+  assert.equal(world.scale, WORLD_SCALE);
+  const land = world.land.flat().map((t) => decodeLineText(t, world.scale));
+  assert.ok(land.length > 1000 && land.every((r) => r.length >= 4), `${land.length} rings`);
+  assert.ok(world.borders.every((t) => decodeLineText(t, world.scale).length >= 2));
+  assert.ok(Buffer.byteLength(worldAsset) < 400e3, `${Buffer.byteLength(worldAsset)} bytes`);
   assert.equal(data['gazetteer-data'], undefined, 'no gazetteer inline');
   assert.equal(searchFiles.size, SHARDS);
   const read = [];
@@ -103,8 +133,9 @@ test('the page alone is the same page, with no data beside it, and a wrong argum
   const dir = mkdtempSync(join(tmpdir(), 'orvinta-page-'));
   try {
     execFileSync(process.execPath, [join(site, 'build.mjs'), '--page', dir], { stdio: 'pipe' });
-    assert.deepEqual(readdirSync(dir).sort(), ['map.html', 'update.html']);
+    assert.deepEqual(readdirSync(dir).sort(), [LATER_SCRIPT, 'map.html', 'update.html']);
     assert.equal(readFileSync(join(dir, 'map.html'), 'utf8'), map);
+    assert.equal(readFileSync(join(dir, LATER_SCRIPT), 'utf8'), later);
     assert.equal(readFileSync(join(dir, 'update.html'), 'utf8'), update);
     for (const args of [[], ['--pages', dir], ['--page'], ['--page', '--data', dir], [dir, dir]]) {
       assert.throws(() => execFileSync(process.execPath, [join(site, 'build.mjs'), ...args], { stdio: 'pipe' }), /usage/, args.join(' '));

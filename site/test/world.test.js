@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { feature } from 'topojson-client';
+import { feature, mesh } from 'topojson-client';
 import { flatPolygons, coastLines, polygonsOf, unwrapRing, windings } from '../src/world.js';
 import { graticuleLines, graticuleStep } from '../src/graticule.js';
 
@@ -51,4 +51,45 @@ test('graticule gets denser with zoom and stays on the world', () => {
   assert.equal(lines.length, 13 + 5); // meridians -180..180 and parallels -60..60 every 30°
   for (const line of lines) for (const [lat, lng] of line) assert.ok(Math.abs(lat) <= 85 && Math.abs(lng) <= 180);
   assert.deepEqual(graticuleLines(10, 10, 5, 20, 1), []);
+});
+
+// The two worlds the page draws, the coarse one first, as it gets them.
+const worlds = async () => {
+  const { default: coarse } = await import('../src/coarseworld.js');
+  const { coarseWorldModule } = await import('../tools/coarseworld.mjs');
+  const { worldLines } = await import('../tools/worldlines.mjs');
+  const { WORLD_SCALE } = await import('../tools/assets.mjs');
+  const require = createRequire(import.meta.url);
+  const topo = (name) => JSON.parse(readFileSync(require.resolve(`world-atlas/${name}`), 'utf8'));
+  const full = worldLines(topo('countries-50m.json'), WORLD_SCALE);
+  return [
+    { what: 'coarse, in the page', world: coarse, topo: topo('countries-110m.json'), bytes: coarseWorldModule().length, most: 30e3 },
+    { what: '50m, the asset', world: full, topo: topo('countries-50m.json'), bytes: JSON.stringify(full).length, most: 400e3 },
+  ];
+};
+
+test('each world the page draws is its Natural Earth world, small, and flat with no band-drawing jumps', async () => {
+  const { decodeLineText } = await import('../src/linetext.js');
+  for (const { what, world, topo, bytes, most } of await worlds()) {
+    assert.ok(bytes < most, `${what}: ${bytes} bytes`);
+    const lines = (texts) => texts.map((t) => decodeLineText(t, world.scale));
+    const land = flatPolygons(world.land.map(lines));
+    const bad = land.filter((p) => p.every((r) => windings(r) === 0) && p.some((r) => maxJump(r) > 180));
+    assert.equal(bad.length, 0, what);
+    for (const line of coastLines(land)) assert.ok(maxJump(line) < 180, what);
+    assert.equal(land.filter((p) => p.some((r) => windings(r) !== 0)).length, 1, `${what}: Antarctica`);
+    for (const p of land) for (const r of p) assert.ok(r.length >= 4 && r[0].every((v, i) => v === r.at(-1)[i]), `${what}: closed rings`);
+    // The source's points, rounded to the scale, are the world's: its land and its borders.
+    const round = (v) => Math.round(v * world.scale) / world.scale;
+    const share = (texts, source) => {
+      const drawn = new Set(lines(texts).flat().map(([x, y]) => `${x},${y}`));
+      const points = source.flat();
+      return points.filter(([x, y]) => drawn.has(`${round(x)},${round(y)}`)).length / points.length;
+    };
+    const sourceLand = polygonsOf(feature(topo, topo.objects.land)).flat();
+    const sourceBorders = mesh(topo, topo.objects.countries, (a, b) => a !== b).coordinates;
+    assert.ok(share(world.land.flat(), sourceLand) > 0.99, `${what}: land`);
+    assert.ok(share(world.borders, sourceBorders) > 0.99, `${what}: borders`);
+    assert.ok(world.land.length > 100 && world.borders.length > 100, `${what}: land and borders`);
+  }
 });

@@ -2,7 +2,7 @@
 //   node tools/assets.mjs OUTDIR  ->  OUTDIR/assets/*, OUTDIR/assets.gresource.xml
 // It takes a minute or more and changes only with the tools and the locked
 // packages, so the build runs it on its own (build.mjs --data does the same).
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
@@ -10,8 +10,13 @@ import { WORLD_ASSET } from '../src/assets.js';
 import { searchAssets } from './searchdata.mjs';
 import { labelsAsset } from './labels.mjs';
 import { divisionsAsset } from './divisions.mjs';
+import { worldLines } from './worldlines.mjs';
 
 const require = createRequire(import.meta.url);
+
+// The 1:50m world in units of 1/1000°, finer than its own grid (world-atlas
+// keeps 50m points to 0.0036° by 0.0017°).
+export const WORLD_SCALE = 1000;
 
 // The files the page reads on demand (src/assets.js), by name. Each data
 // module of tools/ adds its own entries here.
@@ -20,7 +25,7 @@ export async function buildAssets() {
     ...searchAssets(),
     ...labelsAsset(),
     ...divisionsAsset(),
-    [WORLD_ASSET]: readFileSync(require.resolve('world-atlas/countries-50m.json')),
+    [WORLD_ASSET]: Buffer.from(JSON.stringify(worldLines(require('world-atlas/countries-50m.json'), WORLD_SCALE))),
   };
 }
 

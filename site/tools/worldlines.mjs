@@ -1,0 +1,22 @@
+// A world-atlas TopoJSON world as the page draws it: its land (polygons,
+// each a list of rings) and the borders between its countries, every ring
+// and line as text (src/linetext.js) in units of 1/scale degree. The page
+// puts it through the same steps whichever world it is (src/main.js).
+import { feature, mesh } from 'topojson-client';
+import { polygonsOf } from '../src/world.js';
+import { encodeLineText, decodeLineText } from '../src/linetext.js';
+
+export function worldLines(topo, scale) {
+  const points = (text) => decodeLineText(text, scale).length;
+  // A ring that keeps fewer than four points at the scale is no shape.
+  const closed = (text) => points(text) >= 4;
+  const land = [];
+  for (const polygon of polygonsOf(feature(topo, topo.objects.land))) {
+    const rings = polygon.map((ring) => encodeLineText(ring, scale));
+    if (closed(rings[0])) land.push(rings.filter(closed));
+  }
+  const borders = mesh(topo, topo.objects.countries, (a, b) => a !== b)
+    .coordinates.map((line) => encodeLineText(line, scale))
+    .filter((text) => points(text) >= 2);
+  return { scale, land, borders };
+}
