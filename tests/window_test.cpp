@@ -156,14 +156,20 @@ TEST_F(WindowTest, OpensCentredOnTheScreen)
 
 TEST_F(WindowTest, TimerTicksEverySecondFromCreation)
 {
-    // When each tick came; a loaded machine makes ticks late, never early.
+    // When each tick was dispatched, by the main loop's own clock, from which
+    // the next is scheduled: a loaded machine makes ticks late, never early.
+    // (The clock read in the handler also counts what ran before it in the
+    // same loop iteration, and so can show two ticks less than 1 s apart.)
     std::vector<gint64> ticks;
     const gulong handler = g_signal_connect_swapped(
-        Form1->Timer1, "timer",
-        G_CALLBACK(+[](std::vector<gint64>* at) { at->push_back(g_get_monotonic_time()); }), &ticks);
+        Form1->Timer1, "timer", G_CALLBACK(+[](std::vector<gint64>* at) {
+            GSource* source = g_main_current_source();
+            at->push_back(source ? g_source_get_time(source) : g_get_monotonic_time());
+        }),
+        &ticks);
     EXPECT_TRUE(WaitUntil([&] { return ticks.size() >= 3; }, std::chrono::seconds(10))) << ticks.size() << " ticks";
     g_signal_handler_disconnect(Form1->Timer1, handler);
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 990 * G_TIME_SPAN_MILLISECOND);
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 1000 * G_TIME_SPAN_MILLISECOND);
     guint interval = 0;
     g_object_get(Form1->Timer1, "interval", &interval, nullptr);
     EXPECT_EQ(interval, 1000u);
