@@ -15,7 +15,7 @@ set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
+file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/* ${CMAKE_SOURCE_DIR}/site/data/*)
 # No data tool reads these two; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
