@@ -1,7 +1,7 @@
 // Where China's counties are put, against a small gazetteer of our own.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { chinaCounties, chinaPrefectures, fullerCities, cities500File } from '../tools/counties.mjs';
+import { chinaCounties, chinaPrefectures, fullerCities, cities500File, wikidataCenters } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { divisionShapes } from '../tools/places.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -143,5 +143,57 @@ test("counties cities500 has no point for land at their own seat, inside their p
     assert.match(c.how ?? '', /fuller$/, name);
     assert.ok(containsPoint(hebei, [c.lng, c.lat]), `${name} inside Hebei`);
     assert.ok(Math.abs(c.lng - lng) < 0.1 && Math.abs(c.lat - lat) < 0.1, `${name} at ${c.lng},${c.lat}`);
+  }
+});
+
+test("Wikidata's point places a county nothing else does, only under its own name, alone at that point, and near its prefecture", () => {
+  const gazetteer = [row(['上城区'], 120.17, 30.24, '02', '3301', 'PPLA3')];
+  const wikidata = {
+    3301: [30.25, 120.17, '杭州市', 'Q1'],
+    // GeoNames places 上城区 already: Wikidata does not move it.
+    330102: [30.3, 120.3, '上城区', 'Q2'],
+    330111: [30.04998, 119.93697, '富阳区', 'Q3'],
+    // Under an older name: another division's code.
+    330127: [30.1, 120.0, '淳安', 'Q4'],
+    // Two divisions at the very same point: a copy.
+    330109: [30.18, 120.26, '萧山区', 'Q5'],
+    330110: [30.18, 120.26, '余杭区', 'Q6'],
+    // 建德市 300 km from 杭州 (a 60 km reach, its prefecture's counties all near).
+    330182: [27.5, 119.3, '建德市', 'Q7'],
+    // A municipality's district, measured from the province's point.
+    11: [39.9, 116.4, '北京市', 'Q8'],
+    110105: [39.92, 116.44, '朝阳区', 'Q9'],
+  };
+  const at = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).map((c) => [c.name, c]));
+  assert.deepEqual([at.get('上城区').lng, at.get('上城区').how], [120.17, 'seat']);
+  assert.deepEqual([at.get('富阳区').lng, at.get('富阳区').lat, at.get('富阳区').how], [119.93697, 30.04998, 'wikidata']);
+  assert.deepEqual([at.get('朝阳区').lng, at.get('朝阳区').how], [116.44, 'wikidata']);
+  for (const name of ['淳安县', '萧山区', '余杭区', '建德市']) assert.equal(at.get(name).how, null, name);
+});
+
+test('counties no GeoNames place locates land inside their province by their Wikidata point', () => {
+  // GeoNames admin1 codes of four provinces, and counties of theirs that
+  // neither GeoNames file places (urban districts, small counties).
+  const provinces = { 河北省: '10', 辽宁省: '19', 四川省: '32', 贵州省: '18' };
+  const table = [
+    ['赵县', 'CN.10'],
+    ['沈河区', 'CN.19'],
+    ['西岗区', 'CN.19'],
+    ['金牛区', 'CN.32'],
+    ['丹棱县', 'CN.32'],
+    ['南明区', 'CN.18'],
+    ['贞丰县', 'CN.18'],
+  ];
+  const province = (name) => provinces[name] ?? null;
+  const gazetteer = readCities(cities500File());
+  const fuller = fullerCities();
+  const before = new Map(chinaCounties(province, { gazetteer, fuller }).map((c) => [c.name, c]));
+  const after = new Map(chinaCounties(province, { gazetteer, fuller, wikidata: wikidataCenters() }).map((c) => [c.name, c]));
+  const outline = new Map(divisionShapes().map((f) => [f.properties.gn_a1_code, f.geometry]));
+  for (const [name, key] of table) {
+    assert.equal(before.get(name).how, null, `${name} had no point`);
+    const c = after.get(name);
+    assert.equal(c.how, 'wikidata', name);
+    assert.ok(containsPoint(outline.get(key), [c.lng, c.lat]), `${name} at ${c.lng},${c.lat} inside ${key}`);
   }
 });
