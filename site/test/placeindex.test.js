@@ -74,6 +74,28 @@ test('accents on Latin letters are folded, marks of other scripts kept', () => {
   assert.equal(normalise('\u202e北京\ufeff'), '北京');
 });
 
+test("a hyphenated name is found with a space for its hyphen, unless that is another place's own name", async () => {
+  const { g } = open(
+    searchShards([
+      place('g1', 'city', ['Port-Vila', '维拉港'], 168.32, -17.74, 5e4, ['VU']),
+      place('g2', 'city', ['Буркина-Фасо'], -1.53, 12.37, 1e6, ['BF']),
+      // São Luís is also spelt San-Luis; "San Luis" is Argentina's province.
+      place('g3', 'city', ['São Luís', 'San-Luis'], -44.3, -2.53, 1e6, ['BR']),
+      place('AR.19', 'division', ['San Luis'], -66.3, -33.3, 4e5, ['AR']),
+    ]),
+  );
+  const cases = [
+    ['Port Vila', 'g1'],
+    ['port-vila', 'g1'],
+    ['Port - Vila', 'g1'],
+    ['Буркина -Фасо', 'g2'],
+    ['Буркина Фасо', 'g2'],
+    ['San Luis', 'AR.19'],
+    ['San-Luis', 'g3'],
+  ];
+  for (const [q, key] of cases) assert.equal((await g.exact(q))?.key ?? null, key, q);
+});
+
 test('name variants add or remove one Chinese division suffix', () => {
   const has = (q, v) => nameVariants(q).includes(v);
   assert.ok(has('广州市', '广州') && has('广州', '广州市'));
