@@ -190,10 +190,30 @@ test('countries and divisions land inside their outlines, all of them', () => {
   for (const [lat, lng, kind, , label, , key] of rows) {
     if (seen.has(key) || kind > 1) continue;
     seen.add(key);
-    const shapes = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key).map((f) => f.geometry);
-    if (!shapes.some((g) => containsPoint(g, [lng, lat]))) outside.push(`${key} ${label}`);
+    // A territory the outlines lack (Réunion) is at a GeoNames place of its own.
+    if (kind === 0 && !shapes.some((f) => countryCode(f) === key)) {
+      if (!cities.some((c) => c.country === key && Math.abs(c.lat - lat) < 1e-4 && Math.abs(c.lng - lng) < 1e-4)) outside.push(`${key} ${label}`);
+      continue;
+    }
+    const own = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key).map((f) => f.geometry);
+    if (!own.some((g) => containsPoint(g, [lng, lat]))) outside.push(`${key} ${label}`);
   }
   assert.deepEqual(outside, []);
+});
+
+test('countries and territories the outlines lack are found by name, at their capital', async () => {
+  const cases = [
+    ['留尼汪', 'RE'],
+    ['Réunion', 'RE'],
+    ['Gibraltar', 'GI'],
+    ['图瓦卢', 'TV'],
+    ['Svalbard and Jan Mayen', 'SJ'],
+  ];
+  for (const [q, cc] of cases) {
+    const hit = await world.g.exact(q);
+    assert.equal(hit?.key, cc, q);
+    assert.ok(cities.some((c) => c.country === cc && c.featureCode === 'PPLC' && Math.abs(c.lat - hit.lat) < 1e-4 && Math.abs(c.lng - hit.lng) < 1e-4), `${q} at its capital`);
+  }
 });
 
 test('a search reads one shard, a compound name a few, never the whole set', async () => {

@@ -40,6 +40,8 @@ const ALL_NAMES_FROM = 300000;
 // since the view centres on its capital), no farther out than the world.
 const VIEW = [600, 400];
 const COUNTRY_ZOOM = [2, 10];
+// A territory without an outline is shown around its capital.
+const TERRITORY_ZOOM = 9;
 const DIVISION_ZOOM = [3, 10];
 // A district borrows this share of its city's population as its rank.
 const DISTRICT_SHARE = 0.5;
@@ -238,6 +240,25 @@ export function buildPlaces() {
     countryLabel.set(cc, label);
     const [lng, lat] = pointIn(f.geometry, at(capitals.get(cc)));
     places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: fitZoom(f.geometry, VIEW, COUNTRY_ZOOM) });
+  }
+
+  // Countries and territories the outlines lack (Réunion, Gibraltar,
+  // Tuvalu): at their GeoNames capital, else their most populous place;
+  // with none, not at all.
+  const shaped = new Set(worldShapes().map(countryCode).filter(Boolean));
+  for (const cc of Object.keys(countries.getAlpha2Codes())) {
+    if (shaped.has(cc)) continue;
+    const seat = capitals.get(cc) || biggest((c) => c.country === cc);
+    if (!seat) continue;
+    const names = [];
+    for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
+    const iso = isoNames.get(cc) ?? [];
+    names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
+    const main = countries.getName(cc, 'en') || seat.name;
+    const all = uniq(names).filter((n) => !othersOwn(n, cc, [main]));
+    const label = countries.getName(cc, 'zh') || main;
+    countryLabel.set(cc, label);
+    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), lng: seat.lng, lat: seat.lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: TERRITORY_ZOOM });
   }
 
   // First-level divisions.
