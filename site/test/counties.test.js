@@ -147,8 +147,15 @@ test("counties cities500 has no point for land at their own seat, inside their p
 });
 
 test("Wikidata's point places a county nothing else does, only under its own name, alone at that point, and near its prefecture", () => {
-  const gazetteer = [row(['上城区'], 120.17, 30.24, '02', '3301', 'PPLA3')];
+  const gazetteer = [
+    row(['上城区'], 120.17, 30.24, '02', '3301', 'PPLA3'),
+    // 西湖区 only amid its towns: its own recorded point outranks that.
+    row(['北山街道'], 120.14, 30.26, '02', '3301'),
+    row(['西溪街道'], 120.12, 30.28, '02', '3301'),
+  ];
+  assert.equal(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer }).find((c) => c.code === '330106').how, 'towns');
   const wikidata = {
+    330106: [30.2619, 120.12549, '西湖区', 'Q10'],
     3301: [30.25, 120.17, '杭州市', 'Q1'],
     // GeoNames places 上城区 already: Wikidata does not move it.
     330102: [30.3, 120.3, '上城区', 'Q2'],
@@ -166,6 +173,8 @@ test("Wikidata's point places a county nothing else does, only under its own nam
   };
   const at = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).map((c) => [c.name, c]));
   assert.deepEqual([at.get('上城区').lng, at.get('上城区').how], [120.17, 'seat']);
+  const xihu = chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).find((c) => c.code === '330106');
+  assert.deepEqual([xihu.lng, xihu.how], [120.12549, 'wikidata']);
   assert.deepEqual([at.get('富阳区').lng, at.get('富阳区').lat, at.get('富阳区').how], [119.93697, 30.04998, 'wikidata']);
   assert.deepEqual([at.get('朝阳区').lng, at.get('朝阳区').how], [116.44, 'wikidata']);
   for (const name of ['淳安县', '萧山区', '余杭区', '建德市']) assert.equal(at.get(name).how, null, name);

@@ -27,7 +27,8 @@
 //           its places that cities500 does not already hold), so that what
 //           cities500 alone decides is never undone by a namesake it lacks.
 //   wikidata  Wikidata's point for the county's GB/T 2260 code (`wikidata`,
-//           data/wikidata-cn-centers.json), when its label is the county's
+//           data/wikidata-cn-centers.json), also in place of a point only
+//           derived amid its towns (towns, town-pinyin), when its label is the county's
 //           name, no other division has the very same point, and it lies no
 //           farther from its prefecture's point than the prefecture's own
 //           located counties do (by a quarter more, 60 km at least).
@@ -268,7 +269,12 @@ const km = (a, b) => {
   return 2 * 6371 * Math.asin(Math.min(1, Math.sqrt(h)));
 };
 
-// The last resort for counties still without a point: Wikidata's, checked.
+// Points only derived amid a county's towns: a point recorded for the county
+// itself outranks them.
+const DERIVED = new Set(['towns', 'town-pinyin', 'town-pinyin-fuller']);
+
+// For counties still without a point, or with one only derived amid their
+// towns: Wikidata's, checked.
 function placeByWikidata(counties, wikidata) {
   const entries = Object.entries(wikidata).filter(([, v]) => Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]));
   if (!entries.length) return;
@@ -280,13 +286,13 @@ function placeByWikidata(counties, wikidata) {
   };
   const located = groupBy(counties.filter((c) => c.how), (c) => c.prefecture);
   for (const c of counties) {
-    if (c.how) continue;
+    if (c.how && !DERIVED.has(c.how)) continue;
     const v = wikidata[c.code];
     if (!v || v[2] !== c.name || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
     const point = pointOf(c.code);
     // The prefecture's point (a municipality's is the province's), else the
     // middle of its located counties; how far those lie from it bounds this one.
-    const own = located.get(c.prefecture) || [];
+    const own = (located.get(c.prefecture) || []).filter((o) => o !== c);
     const centre = pointOf(c.prefecture) || pointOf(c.prefecture.slice(0, 2)) || (own.length ? medoid(own) : null);
     if (!centre) continue;
     const reach = Math.max(60, 1.25 * Math.max(0, ...own.map((o) => km(o, centre))));
