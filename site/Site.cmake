@@ -18,7 +18,7 @@ file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
+file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/* ${CMAKE_SOURCE_DIR}/site/data/*)
 # No data tool reads these three; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)

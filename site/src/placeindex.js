@@ -68,7 +68,16 @@ export function normalise(s) {
     .toLowerCase()
     .replace(/\p{Cf}+/gu, '')
     .replace(/\s+/g, ' ')
+    // A hyphen between words is written with spaces about it, or none
+    // (Буркина -Фасо = Буркина-Фасо).
+    .replace(/(\p{L}) ?- ?(?=\p{L})/gu, '$1-')
     .trim();
+}
+
+// A hyphenated name also said with a space (Port-Vila = Port Vila), indexed so.
+export function spacedForm(name) {
+  const spaced = name.replace(/(\p{L})-(?=\p{L})/gu, '$1 ');
+  return spaced !== name && !HAN.test(name) ? spaced : null;
 }
 
 // How many leading characters choose a name's shard: two of a Chinese name

@@ -1,7 +1,10 @@
 // Where China's counties are put, against a small gazetteer of our own.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { chinaCounties, chinaPrefectures } from '../tools/counties.mjs';
+import { chinaCounties, chinaPrefectures, fullerCities, cities500File, wikidataCenters } from '../tools/counties.mjs';
+import { readCities } from '../tools/geonames.mjs';
+import { divisionShapes } from '../tools/places.mjs';
+import { containsPoint } from '../tools/geo.mjs';
 
 const ADMIN1 = { 北京市: '22', 浙江省: '02', 江西省: '03' };
 const row = (han, lng, lat, admin1, admin2, featureCode = 'PPLA4', latin = []) => ({
@@ -85,4 +88,121 @@ test("a prefecture is at the capital GeoNames files under its code, else amid it
   assert.deepEqual([pre.get('南昌市').lng, pre.get('南昌市').how], [115.9, 'seat']);
   assert.deepEqual([pre.get('温州市').lng, pre.get('温州市').how], [null, null]);
   assert.ok(![...pre.keys()].some((n) => n.includes('直辖')), 'groupings are not places');
+});
+
+test('the fuller gazetteer places a county only where cities500 leaves it unplaced, and never undoes cities500', () => {
+  const gazetteer = [
+    // 上城区 by its pinyin in cities500 (a place, not a seat).
+    row([], 120.17, 30.24, '02', '3301', 'PPLA4', ['Shangcheng']),
+  ];
+  const fuller = [
+    // The same place again, 1 km off: not a namesake.
+    row([], 120.18, 30.245, '02', '3301', '', ['Shangcheng']),
+    // A namesake 40 km off that cities500 lacks: 上城区 stays where cities500 put it.
+    row([], 120.5, 30.5, '02', '3301', '', ['Shangcheng']),
+    // 淳安县's seat, which only the fuller gazetteer holds.
+    row([], 119.04, 29.61, '02', '3301', '', ['Chun’an']),
+    // 桐庐县 spelt twice in its prefecture: ambiguous, left out.
+    row([], 119.68, 29.8, '02', '3301', '', ['Tonglu']),
+    row([], 119.3, 29.7, '02', '3301', '', ['Tonglu']),
+    // 建德市 spelt so, but filed under another prefecture.
+    row([], 119.28, 29.47, '02', '3302', '', ['Jiande']),
+  ].map((r, i) => ({ ...r, id: `j${i}` }));
+  const all = chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, fuller });
+  const at = new Map(all.map((c) => [c.name, c]));
+  assert.deepEqual([at.get('上城区').lng, at.get('上城区').how], [120.17, 'pinyin']);
+  assert.deepEqual([at.get('淳安县').lng, at.get('淳安县').lat, at.get('淳安县').how], [119.04, 29.61, 'pinyin-fuller']);
+  assert.equal(at.get('桐庐县').how, null);
+  assert.equal(at.get('建德市').how, null);
+  // Without the fuller gazetteer nothing changes for cities500's own.
+  const bare = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer }).map((c) => [c.name, c]));
+  assert.equal(bare.get('淳安县').how, null);
+  assert.deepEqual([bare.get('上城区').lng, bare.get('上城区').how], [120.17, 'pinyin']);
+});
+
+test("counties cities500 has no point for land at their own seat, inside their province, from GeoNames' current cities", () => {
+  // Hebei (GeoNames admin1 10): seats cities500 lacks, each near where the
+  // county seat is (within 0.1 degree).
+  const seats = [
+    ['高邑县', 114.61, 37.61],
+    ['深泽县', 115.2, 38.18],
+    ['赞皇县', 114.38, 37.66],
+    ['迁安市', 118.7, 40.01],
+    ['武安市', 114.2, 36.7],
+    ['卢龙县', 118.87, 39.89],
+    ['晋州市', 115.04, 38.03],
+  ];
+  const province = (name) => (name === '河北省' ? '10' : null);
+  const gazetteer = readCities(cities500File());
+  const before = new Map(chinaCounties(province, { gazetteer }).map((c) => [c.name, c]));
+  const after = new Map(chinaCounties(province, { gazetteer, fuller: fullerCities() }).map((c) => [c.name, c]));
+  const hebei = divisionShapes().find((f) => f.properties.gn_a1_code === 'CN.10').geometry;
+  for (const [name, lng, lat] of seats) {
+    assert.equal(before.get(name).how, null, `${name} had no point`);
+    const c = after.get(name);
+    assert.match(c.how ?? '', /fuller$/, name);
+    assert.ok(containsPoint(hebei, [c.lng, c.lat]), `${name} inside Hebei`);
+    assert.ok(Math.abs(c.lng - lng) < 0.1 && Math.abs(c.lat - lat) < 0.1, `${name} at ${c.lng},${c.lat}`);
+  }
+});
+
+test("Wikidata's point places a county nothing else does, only under its own name, alone at that point, and near its prefecture", () => {
+  const gazetteer = [
+    row(['上城区'], 120.17, 30.24, '02', '3301', 'PPLA3'),
+    // 西湖区 only amid its towns: its own recorded point outranks that.
+    row(['北山街道'], 120.14, 30.26, '02', '3301'),
+    row(['西溪街道'], 120.12, 30.28, '02', '3301'),
+  ];
+  assert.equal(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer }).find((c) => c.code === '330106').how, 'towns');
+  const wikidata = {
+    330106: [30.2619, 120.12549, '西湖区', 'Q10'],
+    3301: [30.25, 120.17, '杭州市', 'Q1'],
+    // GeoNames places 上城区 already: Wikidata does not move it.
+    330102: [30.3, 120.3, '上城区', 'Q2'],
+    330111: [30.04998, 119.93697, '富阳区', 'Q3'],
+    // Under an older name: another division's code.
+    330127: [30.1, 120.0, '淳安', 'Q4'],
+    // Two divisions at the very same point: a copy.
+    330109: [30.18, 120.26, '萧山区', 'Q5'],
+    330110: [30.18, 120.26, '余杭区', 'Q6'],
+    // 建德市 300 km from 杭州 (a 60 km reach, its prefecture's counties all near).
+    330182: [27.5, 119.3, '建德市', 'Q7'],
+    // A municipality's district, measured from the province's point.
+    11: [39.9, 116.4, '北京市', 'Q8'],
+    110105: [39.92, 116.44, '朝阳区', 'Q9'],
+  };
+  const at = new Map(chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).map((c) => [c.name, c]));
+  assert.deepEqual([at.get('上城区').lng, at.get('上城区').how], [120.17, 'seat']);
+  const xihu = chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).find((c) => c.code === '330106');
+  assert.deepEqual([xihu.lng, xihu.how], [120.12549, 'wikidata']);
+  assert.deepEqual([at.get('富阳区').lng, at.get('富阳区').lat, at.get('富阳区').how], [119.93697, 30.04998, 'wikidata']);
+  assert.deepEqual([at.get('朝阳区').lng, at.get('朝阳区').how], [116.44, 'wikidata']);
+  for (const name of ['淳安县', '萧山区', '余杭区', '建德市']) assert.equal(at.get(name).how, null, name);
+});
+
+test('counties no GeoNames place locates land inside their province by their Wikidata point', () => {
+  // GeoNames admin1 codes of four provinces, and counties of theirs that
+  // neither GeoNames file places (urban districts, small counties).
+  const provinces = { 河北省: '10', 辽宁省: '19', 四川省: '32', 贵州省: '18' };
+  const table = [
+    ['赵县', 'CN.10'],
+    ['沈河区', 'CN.19'],
+    ['西岗区', 'CN.19'],
+    ['金牛区', 'CN.32'],
+    ['丹棱县', 'CN.32'],
+    ['南明区', 'CN.18'],
+    ['贞丰县', 'CN.18'],
+  ];
+  const province = (name) => provinces[name] ?? null;
+  const gazetteer = readCities(cities500File());
+  const fuller = fullerCities();
+  const before = new Map(chinaCounties(province, { gazetteer, fuller }).map((c) => [c.name, c]));
+  const after = new Map(chinaCounties(province, { gazetteer, fuller, wikidata: wikidataCenters() }).map((c) => [c.name, c]));
+  const outline = new Map(divisionShapes().map((f) => [f.properties.gn_a1_code, f.geometry]));
+  for (const [name, key] of table) {
+    assert.equal(before.get(name).how, null, `${name} had no point`);
+    const c = after.get(name);
+    assert.equal(c.how, 'wikidata', name);
+    assert.ok(containsPoint(outline.get(key), [c.lng, c.lat]), `${name} at ${c.lng},${c.lat} inside ${key}`);
+  }
 });

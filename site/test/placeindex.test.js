@@ -74,6 +74,28 @@ test('accents on Latin letters are folded, marks of other scripts kept', () => {
   assert.equal(normalise('\u202e北京\ufeff'), '北京');
 });
 
+test("a hyphenated name is found with a space for its hyphen, unless that is another place's own name", async () => {
+  const { g } = open(
+    searchShards([
+      place('g1', 'city', ['Port-Vila', '维拉港'], 168.32, -17.74, 5e4, ['VU']),
+      place('g2', 'city', ['Буркина-Фасо'], -1.53, 12.37, 1e6, ['BF']),
+      // São Luís is also spelt San-Luis; "San Luis" is Argentina's province.
+      place('g3', 'city', ['São Luís', 'San-Luis'], -44.3, -2.53, 1e6, ['BR']),
+      place('AR.19', 'division', ['San Luis'], -66.3, -33.3, 4e5, ['AR']),
+    ]),
+  );
+  const cases = [
+    ['Port Vila', 'g1'],
+    ['port-vila', 'g1'],
+    ['Port - Vila', 'g1'],
+    ['Буркина -Фасо', 'g2'],
+    ['Буркина Фасо', 'g2'],
+    ['San Luis', 'AR.19'],
+    ['San-Luis', 'g3'],
+  ];
+  for (const [q, key] of cases) assert.equal((await g.exact(q))?.key ?? null, key, q);
+});
+
 test('name variants add or remove one Chinese division suffix', () => {
   const has = (q, v) => nameVariants(q).includes(v);
   assert.ok(has('广州市', '广州') && has('广州', '广州市'));
@@ -168,10 +190,30 @@ test('countries and divisions land inside their outlines, all of them', () => {
   for (const [lat, lng, kind, , label, , key] of rows) {
     if (seen.has(key) || kind > 1) continue;
     seen.add(key);
-    const shapes = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key).map((f) => f.geometry);
-    if (!shapes.some((g) => containsPoint(g, [lng, lat]))) outside.push(`${key} ${label}`);
+    // A territory the outlines lack (Réunion) is at a GeoNames place of its own.
+    if (kind === 0 && !shapes.some((f) => countryCode(f) === key)) {
+      if (!cities.some((c) => c.country === key && Math.abs(c.lat - lat) < 1e-4 && Math.abs(c.lng - lng) < 1e-4)) outside.push(`${key} ${label}`);
+      continue;
+    }
+    const own = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key).map((f) => f.geometry);
+    if (!own.some((g) => containsPoint(g, [lng, lat]))) outside.push(`${key} ${label}`);
   }
   assert.deepEqual(outside, []);
+});
+
+test('countries and territories the outlines lack are found by name, at their capital', async () => {
+  const cases = [
+    ['留尼汪', 'RE'],
+    ['Réunion', 'RE'],
+    ['Gibraltar', 'GI'],
+    ['图瓦卢', 'TV'],
+    ['Svalbard and Jan Mayen', 'SJ'],
+  ];
+  for (const [q, cc] of cases) {
+    const hit = await world.g.exact(q);
+    assert.equal(hit?.key, cc, q);
+    assert.ok(cities.some((c) => c.country === cc && c.featureCode === 'PPLC' && Math.abs(c.lat - hit.lat) < 1e-4 && Math.abs(c.lng - hit.lng) < 1e-4), `${q} at its capital`);
+  }
 });
 
 test('a search reads one shard, a compound name a few, never the whole set', async () => {

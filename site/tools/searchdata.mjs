@@ -15,14 +15,18 @@ export function placeRow(p) {
 }
 import { gzipSync, constants } from 'node:zlib';
 import { buildPlaces } from './places.mjs';
-import { normalise, shardOf, shardName, SHARDS, KINDS } from '../src/placeindex.js';
+import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS } from '../src/placeindex.js';
 
 export function searchShards(places = buildPlaces()) {
   const shards = Array.from({ length: SHARDS }, () => ({ places: [], index: new Map(), names: new Map() }));
   const order = places.map((p, i) => i).sort((a, b) => places[b].score - places[a].score || (places[a].key < places[b].key ? -1 : 1));
+  const ownNames = places.map((p) => p.names.map(normalise).filter(Boolean));
+  // A spaced form that is some place's own name stays that place's (San Luis).
+  const taken = new Set(ownNames.flat());
   for (const i of order) {
+    const own = ownNames[i];
     const p = places[i];
-    const keys = [...new Set(p.names.map(normalise).filter(Boolean))];
+    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n))])];
     for (const name of keys) {
       const s = shards[shardOf(name)];
       let at = s.index.get(i);
