@@ -144,6 +144,8 @@ const LANDINGS = [
   ['Paris', near(cityRow('Paris', 'FR'))],
   ['日本', inside(countryShape('JP'))],
   ['Japan', inside(countryShape('JP'))],
+  ['中华人民共和国香港特别行政区', inside(countryShape('HK'))], // inside China's name
+  ['中华人民共和国澳门特别行政区', inside(countryShape('MO'))],
   ['印度', inside(countryShape('IN'))],
   ['India', inside(countryShape('IN'))],
   ['France', inside(countryShape('FR'))],

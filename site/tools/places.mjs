@@ -328,6 +328,9 @@ export function buildPlaces() {
     place.level = 1;
     place.full = pr.name;
     place.names = uniq([...place.names, ...withTraditional([pr.name, ...gbStems(pr.name)])]);
+    // A province of the tables that the world data holds as a country is
+    // inside China all the same (中华人民共和国香港特别行政区).
+    place.in = uniq([...place.in, 'CN']);
     provinceOf.set(pr.province, place);
   }
   const admin1Of = (name) => provinceKey(name)?.split('.')[1] ?? null;
