@@ -21,8 +21,9 @@ export function placeLabels(places, view, toPoint, measure, { maxLabels = 80, ma
     }
     return out;
   };
+  // The cells the box reaches with its gap: a label in the next cell may lie closer than GAP.
   const free = (b) =>
-    cellsOf(b).every((c) =>
+    cellsOf({ left: b.left - GAP, right: b.right + GAP, top: b.top - GAP, bottom: b.bottom + GAP }).every((c) =>
       (grid.get(c) ?? []).every((o) => b.right + GAP <= o.left || o.right + GAP <= b.left || b.bottom + GAP <= o.top || o.bottom + GAP <= b.top),
     );
   const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= view.width && b.bottom <= view.height;
