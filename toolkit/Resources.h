@@ -1,5 +1,5 @@
 // Where the program's compiled-in resources live: the prefix declared in
-// data/talvoren.gresource.xml.
+// data/talvoren.gresource.xml.in.
 #pragma once
 
 #include <string>
