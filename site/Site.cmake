@@ -23,6 +23,11 @@ foreach(shared assets.js delta.js once.js placeindex.js places.js polygon.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()
 
+# The settings CMakeLists.txt sets once that the page's tools read too
+# (tools/settings.mjs).
+set(TALVOREN_SITE_SETTINGS TALVOREN_RESOURCE_PREFIX=${TALVOREN_RESOURCE_PREFIX}
+    TALVOREN_ASSET_NAME_PATTERN=${TALVOREN_ASSET_NAME_PATTERN})
+
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_STAMP}
   COMMAND ${NPM} ci --prefix ${CMAKE_SOURCE_DIR}/site --no-audit --no-fund --loglevel=error
@@ -31,15 +36,18 @@ add_custom_command(
   COMMENT "Installing the map page's npm packages")
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html
-  COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION}
+  COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION} ${TALVOREN_SITE_SETTINGS}
           ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs --page ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_PAGE_SOURCES}
-  COMMENT "Bundling the map page")
+  COMMENT "Bundling the map page"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_ASSETS_XML}
-  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ${TALVOREN_SITE_SETTINGS}
+          ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_DATA_SOURCES}
-  COMMENT "Building the map page's data")
+  COMMENT "Building the map page's data"
+  VERBATIM)
 add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_DIR}/update.html)
 add_custom_target(talvoren_site_data DEPENDS ${TALVOREN_SITE_ASSETS_XML})
 

@@ -1,12 +1,16 @@
 // Rules that need no display, window or page: run first, on any machine.
 #include "SiteOverride.h"
+#include "app/Resources.h"
 #include "bridge/AssetScheme.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
+#include "toolkit/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+extern "C" void talvoren_assets_register_resource(void);
 
 using namespace testing_support;
 
@@ -49,6 +53,45 @@ TEST(AssetAddresses, OnlyANamedFileUnderTheAssetsPathIsServed)
     };
     for (const char* uri : refused) EXPECT_FALSE(bridge::AssetResourcePath(uri)) << uri;
     EXPECT_FALSE(bridge::AssetResourcePath(nullptr));
+}
+
+TEST(AssetAddresses, NamesBeginWithALetterOrDigitAndHoldNoOtherThanDotDashUnderscore)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"a", true},
+        {"9.txt", true},
+        {"A-1_x.bin", true},
+        {"search-255.json.gz", true},
+        {"-a", false},
+        {"_a", false},
+        {"a%20b", false},
+        {"a~b", false},
+        {"\xc3\xa9.json", false},
+    };
+    for (auto [name, served] : cases)
+        EXPECT_EQ(bridge::AssetResourcePath((std::string("talvoren://site/assets/") + name).c_str()).has_value(), served)
+            << name;
+}
+
+// The resource lists, the page build and the C++ side take the prefix and the
+// asset names from one place; a file is found where the program looks for it.
+TEST(AssetAddresses, ResourcesAreWhereTheProgramLooks)
+{
+    talvoren_register_resource();
+    talvoren_assets_register_resource();
+    const std::string found[] = {
+        toolkit::ResourcePath("Unit1.ui"),
+        toolkit::ResourcePath("site/map.html"),
+        bridge::AssetResourcePath("talvoren://site/assets/world-50m.json").value_or(""),
+        bridge::AssetResourcePath("talvoren://site/assets/search-0.json.gz").value_or(""),
+        bridge::AssetResourcePath("talvoren://site/assets/places.txt").value_or(""),
+    };
+    for (const auto& path : found) {
+        GError* error = nullptr;
+        const gboolean there = g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, &error);
+        EXPECT_TRUE(there) << path << ": " << (error ? error->message : "");
+        if (error) g_error_free(error);
+    }
 }
 
 // ---- the global error handler's text ------------------------------------------------

@@ -10,6 +10,7 @@ import { WORLD_ASSET } from '../src/assets.js';
 import { searchAssets } from './searchdata.mjs';
 import { labelsAsset } from './labels.mjs';
 import { divisionsAsset } from './divisions.mjs';
+import { buildSetting } from './settings.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -25,7 +26,11 @@ export async function buildAssets() {
 }
 
 // What the program serves as ASSET_BASE + name: names the scheme accepts.
-export const assetNamePattern = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
+export const assetNamePattern = new RegExp(buildSetting('TALVOREN_ASSET_NAME_PATTERN'));
+
+// Where the program's resources live (toolkit/Resources.h has the same).
+const resourcePrefix = buildSetting('TALVOREN_RESOURCE_PREFIX');
+if (!/^(\/[A-Za-z0-9_.-]+)+$/.test(resourcePrefix)) throw new Error(`TALVOREN_RESOURCE_PREFIX ${JSON.stringify(resourcePrefix)}`);
 
 // The resource bundle of the assets, for glib-compile-resources with
 // --sourcedir=OUTDIR/assets.
@@ -36,7 +41,7 @@ export function assetsResourceXml(names) {
   });
   return `<?xml version="1.0" encoding="UTF-8"?>
 <gresources>
-  <gresource prefix="/org/orvinta/Talvoren/site/assets">
+  <gresource prefix="${resourcePrefix}/site/assets">
 ${files.join('')}  </gresource>
 </gresources>
 `;
