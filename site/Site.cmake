@@ -19,7 +19,7 @@ file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DI
 # No data tool reads these two; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-foreach(shared assets.js delta.js once.js placeindex.js places.js polygon.js)
+foreach(shared formats.js polygon.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()
 

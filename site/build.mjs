@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { mainlandModule } from './tools/mainland.mjs';
 import { programVersion } from './tools/version.mjs';
-import { ASSET_BASE } from './src/assets.js';
+import { ASSET_BASE } from './src/formats.js';
 import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.

@@ -2,10 +2,9 @@
 // serves the files that build.mjs writes to OUTDIR/assets/ under its own
 // URI scheme, so the page that is parsed at open stays small.
 import { onceEach } from './once.js';
+import { ASSET_BASE } from './formats.js';
 
-export const ASSET_BASE = 'talvoren://site/assets/';
-// Natural Earth 1:50m countries and land (world-atlas TopoJSON).
-export const WORLD_ASSET = 'world-50m.json';
+export { ASSET_BASE, WORLD_ASSET } from './formats.js';
 
 const fetchBytes = async (name) => {
   const res = await fetch(ASSET_BASE + name);

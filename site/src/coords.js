@@ -1,7 +1,7 @@
 // Coordinate text and datum conversion for the picked point.
 import gcoord from 'gcoord';
 import mainland from './mainland.js';
-import { decodeLine } from './delta.js';
+import { decodeLine } from './formats.js';
 import { inRing } from './polygon.js';
 
 // GCJ-02 is the datum of maps of mainland China, and BD-09 is Baidu's on top

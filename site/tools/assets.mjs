@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { WORLD_ASSET } from '../src/assets.js';
+import { WORLD_ASSET } from '../src/formats.js';
 import { searchAssets } from './searchdata.mjs';
 import { labelsAsset } from './labels.mjs';
 import { divisionsAsset } from './divisions.mjs';
