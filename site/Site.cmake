@@ -14,11 +14,13 @@ set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 # tools, and the few page modules they share a format or a name with.
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs)
 file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*)
-# No data tool reads these two; they are the page's.
+# No data tool reads these; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+     ${CMAKE_SOURCE_DIR}/site/tools/version.mjs ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/pageglobals.mjs)
 foreach(shared formats.js polygon.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()

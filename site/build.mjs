@@ -11,8 +11,7 @@ import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
-import { mainlandModule } from './tools/mainland.mjs';
-import { programVersion } from './tools/version.mjs';
+import { pageConstants } from './tools/pageconstants.mjs';
 import { ASSET_BASE } from './src/formats.js';
 import { writeAssets } from './tools/assets.mjs';
 
@@ -25,18 +24,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 const sha256 = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
 
-// Modules of src/ that node computes from the npm data when tests import
-// them, and that the page carries already computed.
-const computed = {
-  name: 'computed-data',
-  setup(build) {
-    build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
-    build.onLoad({ filter: /[\\/]src[\\/]release\.js$/ }, () => ({
-      contents: `export default ${JSON.stringify(programVersion())};`,
-      loader: 'js',
-    }));
-  },
-};
+// The constants the page's code takes from its build (src/mainland.js,
+// src/release.js), computed once.
+let defines;
+const pageDefines = () =>
+  (defines ??= Object.fromEntries(Object.entries(pageConstants()).map(([name, value]) => [name, JSON.stringify(value)])));
 
 async function bundle(entry) {
   const result = await esbuild.build({
@@ -52,7 +44,7 @@ async function bundle(entry) {
     outdir: 'out',
     loader: { '.png': 'dataurl', '.svg': 'dataurl' },
     logLevel: 'warning',
-    plugins: [computed],
+    define: pageDefines(),
   });
   const out = (ext) => result.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? '';
   return { js: scriptSafe(out('.js')), css: out('.css').replace(/<\/style/gi, '<\\/style') };

@@ -58,4 +58,3 @@ export function mainlandPolygons() {
 export const mainlandRings = () => mainlandPolygons().flatMap((polygon) => polygon.map((ring) => encodeLine(ring, SCALE)));
 
 export const mainlandData = () => ({ scale: SCALE, rings: mainlandRings() });
-export const mainlandModule = () => `export default ${JSON.stringify(mainlandData())};`;
