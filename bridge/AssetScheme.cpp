@@ -13,8 +13,8 @@ namespace bridge {
 
 namespace {
 
-constexpr std::string_view kHost = "site";
-constexpr std::string_view kPathPrefix = "/assets/";
+constexpr std::string_view kHost = TALVOREN_ASSET_HOST;
+constexpr std::string_view kPathPrefix = TALVOREN_ASSET_PATH;
 
 // Where the site build's files are among the program's resources.
 const std::string& AssetsResourcePrefix()

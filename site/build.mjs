@@ -11,8 +11,7 @@ import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
-import { pageConstants } from './tools/pageconstants.mjs';
-import { ASSET_BASE } from './src/formats.js';
+import { pageConstants, assetBase } from './tools/pageconstants.mjs';
 import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.
@@ -70,7 +69,7 @@ export async function buildMap() {
   const policy = csp({
     scripts: [js],
     imgs: ['https://tile.openstreetmap.org'],
-    connects: [ASSET_BASE, 'https://nominatim.openstreetmap.org'],
+    connects: [assetBase(), 'https://nominatim.openstreetmap.org'],
   });
   return `<!doctype html>
 <html lang="zh-CN">

@@ -2,12 +2,12 @@
 // serves the files that build.mjs writes to OUTDIR/assets/ under its own
 // URI scheme, so the page that is parsed at open stays small.
 import { onceEach } from './once.js';
-import { ASSET_BASE } from './formats.js';
 
-export { ASSET_BASE, WORLD_ASSET } from './formats.js';
+export { WORLD_ASSET } from './formats.js';
 
 const fetchBytes = async (name) => {
-  const res = await fetch(ASSET_BASE + name);
+  // The address the program serves them at: a constant of the build (tools/pageconstants.mjs).
+  const res = await fetch(TALVOREN_ASSET_BASE + name);
   if (!res.ok) throw new Error(`asset ${name}: HTTP ${res.status}`);
   return new Uint8Array(await res.arrayBuffer());
 };

@@ -1,11 +1,8 @@
-// What the page and its data build (tools/) agree on: the data files' names
-// and address, the search shards (which names a shard holds, a row's kinds),
+// What the page and its data build (tools/) agree on: the data files' names, the search shards (which names a shard holds, a row's kinds),
 // name normalisation and the delta-coded lines of the shapes. Plain
 // functions and constants: the page bundles it, node's tools import it.
 
-// Data the page reads on demand (src/assets.js): the program serves the
-// files the build writes to OUTDIR/assets/ as ASSET_BASE + name.
-export const ASSET_BASE = 'talvoren://site/assets/';
+// Data the page reads on demand (src/assets.js), by name.
 // Natural Earth 1:50m countries and land (world-atlas TopoJSON).
 export const WORLD_ASSET = 'world-50m.json';
 // The offline map's assets (built by tools/labels.mjs and tools/divisions.mjs).

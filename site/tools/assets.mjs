@@ -25,7 +25,7 @@ export async function buildAssets() {
   };
 }
 
-// What the program serves as ASSET_BASE + name: names the scheme accepts.
+// The names the program's scheme serves (tools/pageconstants.mjs has the address).
 export const assetNamePattern = new RegExp(buildSetting('TALVOREN_ASSET_NAME_PATTERN'));
 
 // Where the program's resources live (toolkit/Resources.h has the same).
