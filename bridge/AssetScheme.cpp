@@ -1,5 +1,6 @@
 #include "bridge/AssetScheme.h"
 
+#include "BuildConfig.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
 #include "toolkit/Resources.h"
@@ -12,8 +13,8 @@ namespace bridge {
 
 namespace {
 
-constexpr std::string_view kHost = "site";
-constexpr std::string_view kPathPrefix = "/assets/";
+constexpr std::string_view kHost = TALVOREN_ASSET_HOST;
+constexpr std::string_view kPathPrefix = TALVOREN_ASSET_PATH;
 
 // Where the site build's files are among the program's resources.
 const std::string& AssetsResourcePrefix()
@@ -22,15 +23,16 @@ const std::string& AssetsResourcePrefix()
     return prefix;
 }
 
-// The names the site build gives its files: no separators, no dot first,
-// nothing escaped, so no name can reach outside the assets.
+// The names the site build gives its files (TALVOREN_ASSET_NAME_PATTERN,
+// which the build checks them against too): no separators, no dot first,
+// nothing escaped, so no name can reach outside the assets. Bytes, not
+// UTF-8; `$` only at the very end.
 bool IsAssetName(std::string_view name)
 {
-    if (name.empty() || !g_ascii_isalnum(name.front())) return false;
-    for (char c : name) {
-        if (!g_ascii_isalnum(c) && c != '.' && c != '_' && c != '-') return false;
-    }
-    return true;
+    static GRegex* const pattern = g_regex_new(TALVOREN_ASSET_NAME_PATTERN,
+        static_cast<GRegexCompileFlags>(G_REGEX_RAW | G_REGEX_DOLLAR_ENDONLY), G_REGEX_MATCH_DEFAULT, nullptr);
+    return pattern && g_regex_match_full(pattern, name.data(), static_cast<gssize>(name.size()), 0,
+                                         G_REGEX_MATCH_DEFAULT, nullptr, nullptr);
 }
 
 std::string ContentTypeOf(const std::string& name)

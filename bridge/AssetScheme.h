@@ -7,6 +7,8 @@
 // block on the https map page) and answers cross-origin requests.
 #pragma once
 
+#include "BuildConfig.h"
+
 #include <webkit/webkit.h>
 
 #include <optional>
@@ -14,7 +16,7 @@
 
 namespace bridge {
 
-inline constexpr const char* kAssetScheme = "talvoren";
+inline constexpr const char* kAssetScheme = TALVOREN_ASSET_SCHEME;
 
 // The resource path behind `uri`, or nothing when `uri` is no asset address.
 std::optional<std::string> AssetResourcePath(const char* uri);

@@ -88,7 +88,9 @@ Browser::Reply Outcome(Done done, std::exception_ptr (*failure)(const std::strin
     };
 }
 
-ValueRead ToText(const JsValue& entry, const char* id)
+}  // namespace
+
+ValueRead ValueText(const JsValue& entry, const char* id)
 {
     if (HasProperty(entry, "missing")) return {std::nullopt, MissingElement(ToUtf8(Property(entry, "missing")))};
     JsValue value = Property(entry, "value");
@@ -97,8 +99,6 @@ ValueRead ToText(const JsValue& entry, const char* id)
         return {ToUtf8(value), nullptr};
     return {std::nullopt, Error("页面元素" + Quoted(id) + "的值无法转为文本")};
 }
-
-}  // namespace
 
 void FitPageBody(const Browser& browser, GCancellable* cancellable, Done done)
 {
@@ -113,8 +113,8 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
         browser, kReadScript, Arguments({{"longitudeId", kLongitudeId}, {"latitudeId", kLatitudeId}}), cancellable,
         [done, stale](JsValue result) {
             if (stale()) return done({true, {}, std::nullopt});
-            CoordinateReadout readout{false, ToText(Property(result, "0"), kLongitudeId), std::nullopt};
-            if (readout.longitude.text) readout.latitude = ToText(Property(result, "1"), kLatitudeId);
+            CoordinateReadout readout{false, ValueText(Property(result, "0"), kLongitudeId), std::nullopt};
+            if (readout.longitude.text) readout.latitude = ValueText(Property(result, "1"), kLatitudeId);
             done(std::move(readout));
         },
         [done, stale](std::exception_ptr error) { done({stale(), ValueRead{std::nullopt, error}, std::nullopt}); });

@@ -33,6 +33,10 @@ struct ValueRead {
     std::optional<std::string> text;
     std::exception_ptr error;  // set when there is no text
 };
+// One element's entry of the readout's reply, {value} or {missing: id}, as
+// text; `id` names the element in the error.
+ValueRead ValueText(const JsValue& entry, const char* id);
+
 struct CoordinateReadout {
     bool stale = false;  // the page changed while it was read: use nothing
     ValueRead longitude;

@@ -17,14 +17,22 @@ set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
+     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs)
 file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/* ${CMAKE_SOURCE_DIR}/site/data/*)
-# No data tool reads these three; they are the page's.
+# No data tool reads these; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs)
-foreach(shared assets.js delta.js linetext.js once.js placeindex.js places.js world.js)
+     ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs ${CMAKE_SOURCE_DIR}/site/tools/pageglobals.mjs)
+foreach(shared formats.js linetext.js polygon.js world.js)
   list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
 endforeach()
+
+# The settings CMakeLists.txt sets once that the page's tools read too
+# (tools/settings.mjs).
+set(TALVOREN_SITE_SETTINGS TALVOREN_RESOURCE_PREFIX=${TALVOREN_RESOURCE_PREFIX}
+    TALVOREN_ASSET_NAME_PATTERN=${TALVOREN_ASSET_NAME_PATTERN} TALVOREN_ASSET_SCHEME=${TALVOREN_ASSET_SCHEME}
+    TALVOREN_ASSET_HOST=${TALVOREN_ASSET_HOST} TALVOREN_ASSET_PATH=${TALVOREN_ASSET_PATH})
 
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_STAMP}
@@ -34,15 +42,18 @@ add_custom_command(
   COMMENT "Installing the map page's npm packages")
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html
-  COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION}
+  COMMAND ${CMAKE_COMMAND} -E env TALVOREN_VERSION=${TALVOREN_VERSION} ${TALVOREN_SITE_SETTINGS}
           ${NODE} ${CMAKE_SOURCE_DIR}/site/build.mjs --page ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_PAGE_SOURCES}
-  COMMENT "Bundling the map page")
+  COMMENT "Bundling the map page"
+  VERBATIM)
 add_custom_command(
   OUTPUT ${TALVOREN_SITE_ASSETS_XML}
-  COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env ${TALVOREN_SITE_SETTINGS}
+          ${NODE} ${CMAKE_SOURCE_DIR}/site/tools/assets.mjs ${TALVOREN_SITE_DIR}
   DEPENDS ${TALVOREN_SITE_STAMP} ${TALVOREN_SITE_DATA_SOURCES}
-  COMMENT "Building the map page's data")
+  COMMENT "Building the map page's data"
+  VERBATIM)
 add_custom_target(talvoren_site_page DEPENDS ${TALVOREN_SITE_MAP} ${TALVOREN_SITE_LATER} ${TALVOREN_SITE_DIR}/update.html)
 add_custom_target(talvoren_site_data DEPENDS ${TALVOREN_SITE_ASSETS_XML})
 

@@ -12,11 +12,8 @@ import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
-import { mainlandModule } from './tools/mainland.mjs';
-import { coarseWorldModule } from './tools/coarseworld.mjs';
-import { programVersion } from './tools/version.mjs';
-import { ASSET_BASE } from './src/assets.js';
-import { LATER_SCRIPT } from './src/later.js';
+import { pageConstants, assetBase } from './tools/pageconstants.mjs';
+import { LATER_SCRIPT } from './src/formats.js';
 import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.
@@ -28,19 +25,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 const sha256 = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
 
-// Modules of src/ that node computes from the npm data when tests import
-// them, and that the page carries already computed.
-const computed = {
-  name: 'computed-data',
-  setup(build) {
-    build.onLoad({ filter: /[\\/]src[\\/]mainland\.js$/ }, () => ({ contents: mainlandModule(), loader: 'js' }));
-    build.onLoad({ filter: /[\\/]src[\\/]coarseworld\.js$/ }, () => ({ contents: coarseWorldModule(), loader: 'js' }));
-    build.onLoad({ filter: /[\\/]src[\\/]release\.js$/ }, () => ({
-      contents: `export default ${JSON.stringify(programVersion())};`,
-      loader: 'js',
-    }));
-  },
-};
+// The constants the page's code takes from its build (src/mainland.js,
+// src/coarseworld.js, src/release.js, src/assets.js), computed once.
+let defines;
+const pageDefines = () =>
+  (defines ??= Object.fromEntries(Object.entries(pageConstants()).map(([name, value]) => [name, JSON.stringify(value)])));
 
 // The later script (src/later.js) runs in the page the first one made, so
 // it takes that page's Leaflet, the global L Leaflet sets, not a copy.
@@ -68,7 +57,8 @@ async function bundle(entry, { format = 'iife', plugins = [] } = {}) {
     logLevel: 'warning',
     // The later script's address is made, not written: it is not bundled.
     logOverride: { 'unsupported-dynamic-import': 'silent' },
-    plugins: [computed, ...plugins],
+    define: pageDefines(),
+    plugins,
   });
   const out = (ext) => result.outputFiles.find((f) => f.path.endsWith(ext))?.text ?? '';
   return { js: scriptSafe(out('.js')), css: out('.css').replace(/<\/style/gi, '<\\/style') };
@@ -99,9 +89,9 @@ export async function buildMap() {
   const { js, css } = await bundle('src/main.js');
   const policy = csp({
     scripts: [js],
-    scriptFiles: [ASSET_BASE + LATER_SCRIPT],
+    scriptFiles: [assetBase() + LATER_SCRIPT],
     imgs: ['https://tile.openstreetmap.org'],
-    connects: [ASSET_BASE, 'https://nominatim.openstreetmap.org'],
+    connects: [assetBase(), 'https://nominatim.openstreetmap.org'],
   });
   return `<!doctype html>
 <html lang="zh-CN">

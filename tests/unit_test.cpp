@@ -1,16 +1,23 @@
 // Rules that need no display, window or page: run first, on any machine.
 #include "SiteOverride.h"
+#include "app/LastResort.h"
+#include "app/Resources.h"
 #include "bridge/AssetScheme.h"
+#include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
 #include "toolkit/EditBuffer.h"
 #include "toolkit/GObjectPtr.h"
+#include "toolkit/Resources.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+extern "C" void talvoren_assets_register_resource(void);
 
 using namespace testing_support;
 
@@ -53,6 +60,132 @@ TEST(AssetAddresses, OnlyANamedFileUnderTheAssetsPathIsServed)
     };
     for (const char* uri : refused) EXPECT_FALSE(bridge::AssetResourcePath(uri)) << uri;
     EXPECT_FALSE(bridge::AssetResourcePath(nullptr));
+}
+
+TEST(AssetAddresses, NamesBeginWithALetterOrDigitAndHoldNoOtherThanDotDashUnderscore)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"a", true},
+        {"9.txt", true},
+        {"A-1_x.bin", true},
+        {"search-255.json.gz", true},
+        {"-a", false},
+        {"_a", false},
+        {"a%20b", false},
+        {"a~b", false},
+        {"\xc3\xa9.json", false},
+    };
+    for (auto [name, served] : cases)
+        EXPECT_EQ(bridge::AssetResourcePath((std::string("talvoren://site/assets/") + name).c_str()).has_value(), served)
+            << name;
+}
+
+// The resource lists, the page build and the C++ side take the prefix and the
+// asset names from one place; a file is found where the program looks for it.
+TEST(AssetAddresses, ResourcesAreWhereTheProgramLooks)
+{
+    talvoren_register_resource();
+    talvoren_assets_register_resource();
+    const std::string found[] = {
+        toolkit::ResourcePath("Unit1.ui"),
+        toolkit::ResourcePath("site/map.html"),
+        bridge::AssetResourcePath("talvoren://site/assets/world-50m.json").value_or(""),
+        bridge::AssetResourcePath("talvoren://site/assets/search-0.json.gz").value_or(""),
+        bridge::AssetResourcePath("talvoren://site/assets/places.txt").value_or(""),
+    };
+    for (const auto& path : found) {
+        GError* error = nullptr;
+        const gboolean there = g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, &error);
+        EXPECT_TRUE(there) << path << ": " << (error ? error->message : "");
+        if (error) g_error_free(error);
+    }
+}
+
+// ---- the readout's values as text ---------------------------------------------------
+
+// An entry of the readout's reply, made by the page's own script engine.
+struct ReadoutEntry {
+    const char* script;
+    std::optional<std::string> text;  // nullopt: an error, which names `error`
+    const char* error;
+};
+
+TEST(ReadoutText, ATextPassesUnchangedANumberOrBooleanIsFormattedAnythingElseIsAnError)
+{
+    auto context = toolkit::GObjectPtr<JSCContext>::Adopt(jsc_context_new());
+    const ReadoutEntry cases[] = {
+        {"({value: ' 116.397128 '})", " 116.397128 ", nullptr},
+        {"({value: ''})", "", nullptr},
+        {"({value: 'a\\n😀\\tb'})", "a\n😀\tb", nullptr},
+        {"({value: '𝄞'})", "𝄞", nullptr},
+        {"({value: 42})", "42", nullptr},
+        {"({value: 0.25})", "0.25", nullptr},
+        {"({value: 0.1 + 0.2})", "0.30000000000000004", nullptr},
+        {"({value: -0})", "0", nullptr},
+        {"({value: 1e21})", "1e+21", nullptr},
+        {"({value: NaN})", "NaN", nullptr},
+        {"({value: true})", "true", nullptr},
+        {"({value: undefined})", std::nullopt, "“citylng”的值无法转为文本"},
+        {"({})", std::nullopt, "“citylng”的值无法转为文本"},
+        {"({value: null})", std::nullopt, "“citylng”的值无法转为文本"},
+        {"({value: {}})", std::nullopt, "“citylng”的值无法转为文本"},
+        {"({value: ['1']})", std::nullopt, "“citylng”的值无法转为文本"},
+        {"({missing: 'citylat'})", std::nullopt, "找不到页面元素“citylat”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto entry = bridge::JsValue::Adopt(jsc_context_evaluate(context.get(), c.script, -1));
+        const auto read = bridge::ValueText(entry, bridge::kLongitudeId);
+        EXPECT_EQ(read.text, c.text);
+        if (c.text) {
+            EXPECT_FALSE(read.error);
+        } else {
+            ASSERT_TRUE(read.error);
+            EXPECT_NE(toolkit::ExceptionMessage(read.error).find(c.error), std::string::npos)
+                << toolkit::ExceptionMessage(read.error);
+        }
+    }
+}
+
+// ---- the last resort's text -----------------------------------------------------------
+
+TEST(LastResortText, KindModuleAddressThenTheInnermostMessageEndingInADot)
+{
+    const std::string module = " in module " + toolkit::ExecutableName() + " at ";
+    struct Case {
+        std::exception_ptr error;
+        std::string kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(std::runtime_error("no window")), "std::runtime_error", "no window."},
+        {std::make_exception_ptr(std::logic_error("ends with a dot.")), "std::logic_error", "ends with a dot."},
+        {std::make_exception_ptr(std::out_of_range("")), "std::out_of_range", "."},
+        {std::make_exception_ptr(42), "int", "."},
+    };
+    for (const auto& c : cases) {
+        const std::string text = app::LastResortText(c.error);
+        SCOPED_TRACE(text);
+        const std::string head = "Exception " + c.kind + module;
+        ASSERT_EQ(text.rfind(head, 0), 0u);
+        // The address: sixteen upper-case hex digits, then ".\n" and the message.
+        const std::string rest = text.substr(head.size());
+        ASSERT_EQ(rest.size(), 16 + 2 + c.message.size());
+        EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEF"), 16u);
+        EXPECT_EQ(rest.substr(16), ".\n" + c.message);
+    }
+    std::exception_ptr nested;
+    try {
+        try {
+            throw std::runtime_error("内层错误");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("outer"));
+        }
+    } catch (...) {
+        nested = std::current_exception();
+    }
+    const std::string text = app::LastResortText(nested);
+    EXPECT_TRUE(text.ends_with(".\n内层错误.")) << text;
 }
 
 // ---- the global error handler's text ------------------------------------------------

@@ -3,12 +3,11 @@
 // URI scheme, so the page that is parsed at open stays small.
 import { onceEach } from './once.js';
 
-export const ASSET_BASE = 'talvoren://site/assets/';
-// Natural Earth 1:50m land and borders, as text lines (tools/worldlines.mjs).
-export const WORLD_ASSET = 'world-50m.json';
+export { WORLD_ASSET } from './formats.js';
 
 const fetchBytes = async (name) => {
-  const res = await fetch(ASSET_BASE + name);
+  // The address the program serves them at: a constant of the build (tools/pageconstants.mjs).
+  const res = await fetch(TALVOREN_ASSET_BASE + name);
   if (!res.ok) throw new Error(`asset ${name}: HTTP ${res.status}`);
   return new Uint8Array(await res.arrayBuffer());
 };

@@ -1,6 +1,4 @@
 // The coarse world drawn first, { scale, land, borders } as
-// tools/coarseworld.mjs makes it. The page bundle carries the computed data
-// in place of this module (build.mjs); node tests compute it here.
-import { coarseWorldData } from '../tools/coarseworld.mjs';
-
-export default coarseWorldData();
+// tools/coarseworld.mjs makes it: a constant of the build, as JSON text
+// (tools/pageconstants.mjs).
+export default JSON.parse(TALVOREN_COARSE_WORLD);

@@ -1,7 +1,8 @@
 // Coordinate text and datum conversion for the picked point.
 import gcoord from 'gcoord';
 import mainland from './mainland.js';
-import { decodeLine } from './delta.js';
+import { decodeLine } from './formats.js';
+import { inRing } from './polygon.js';
 
 // GCJ-02 is the datum of maps of mainland China, and BD-09 is Baidu's on top
 // of it. Elsewhere (Hong Kong, Macao and Taiwan too) both report WGS-84, as
@@ -13,15 +14,17 @@ export const SYSTEMS = [
 ];
 export const SYSTEMS_NOTE = 'GCJ-02 与 BD-09 只用于中国大陆；港澳台及其他地方与 WGS-84 相同';
 
-// Rings as absolute coordinates with their bounding boxes.
+// Rings as [lng, lat] points with their bounding boxes.
 const rings = mainland.rings.map((deltas) => {
-  const ring = decodeLine(deltas, mainland.scale);
+  const flat = decodeLine(deltas, mainland.scale);
+  const ring = [];
   let [w, s, e, n] = [Infinity, Infinity, -Infinity, -Infinity];
-  for (let i = 0; i < ring.length; i += 2) {
-    w = Math.min(w, ring[i]);
-    e = Math.max(e, ring[i]);
-    s = Math.min(s, ring[i + 1]);
-    n = Math.max(n, ring[i + 1]);
+  for (let i = 0; i < flat.length; i += 2) {
+    ring.push([flat[i], flat[i + 1]]);
+    w = Math.min(w, flat[i]);
+    e = Math.max(e, flat[i]);
+    s = Math.min(s, flat[i + 1]);
+    n = Math.max(n, flat[i + 1]);
   }
   return { ring, w, s, e, n };
 });
@@ -30,12 +33,7 @@ const rings = mainland.rings.map((deltas) => {
 export function inMainlandChina(lng, lat) {
   let inside = false;
   for (const { ring, w, s, e, n } of rings) {
-    if (lng < w || lng > e || lat < s || lat > n) continue;
-    for (let i = 0, j = ring.length - 2; i < ring.length; j = i, i += 2) {
-      const yi = ring[i + 1];
-      const yj = ring[j + 1];
-      if (yi > lat !== yj > lat && lng < ((ring[j] - ring[i]) * (lat - yi)) / (yj - yi) + ring[i]) inside = !inside;
-    }
+    if (lng >= w && lng <= e && lat >= s && lat <= n && inRing([lng, lat], ring)) inside = !inside;
   }
   return inside;
 }

@@ -1,10 +1,10 @@
 // Which place labels fit in the view: the most populous first, each kept
-// only where its box overlaps none already kept.
+// only where its box overlaps none already kept (an R-tree of the kept boxes).
+import RBush from 'rbush';
 
 // Font size in CSS pixels by the place's size class (tools/labels.mjs).
 export const FONT_PX = [11, 12, 13, 14];
 const GAP = 3; // clear space around every label, px
-const CELL = 64; // collision grid, px
 
 // places: columns from parsePlaces; view: {west, south, east, north, width,
 // height}; toPoint(lat, lng) -> [x, y] in view pixels; measure(text, size)
@@ -13,26 +13,10 @@ const CELL = 64; // collision grid, px
 // (x, y) is the place's dot and the box holds dot and text.
 export function placeLabels(places, view, toPoint, measure, { maxLabels = 80, maxTried = 4000, reserved = [] } = {}) {
   const kept = [];
-  const grid = new Map();
-  const cellsOf = (b) => {
-    const out = [];
-    for (let cy = Math.floor(b.top / CELL); cy <= Math.floor(b.bottom / CELL); cy++) {
-      for (let cx = Math.floor(b.left / CELL); cx <= Math.floor(b.right / CELL); cx++) out.push(cy * 100000 + cx);
-    }
-    return out;
-  };
-  const free = (b) =>
-    cellsOf(b).every((c) =>
-      (grid.get(c) ?? []).every((o) => b.right + GAP <= o.left || o.right + GAP <= b.left || b.bottom + GAP <= o.top || o.bottom + GAP <= b.top),
-    );
+  const taken = new RBush();
+  const add = (b) => taken.insert({ minX: b.left, minY: b.top, maxX: b.right, maxY: b.bottom });
+  const free = (b) => !taken.collides({ minX: b.left - GAP, minY: b.top - GAP, maxX: b.right + GAP, maxY: b.bottom + GAP });
   const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= view.width && b.bottom <= view.height;
-  const add = (b) => {
-    for (const c of cellsOf(b)) {
-      let list = grid.get(c);
-      if (!list) grid.set(c, (list = []));
-      list.push(b);
-    }
-  };
   for (const b of reserved) add(b);
   let tried = 0;
   for (let i = 0; i < places.count && kept.length < maxLabels && tried < maxTried; i++) {

@@ -2,7 +2,7 @@
 // and first-level division borders, both from data read on demand.
 import L from 'leaflet';
 import { FONT_PX, placeLabels, labelBudget } from './labels.js';
-import { decodeLine } from './delta.js';
+import { decodeLine } from './formats.js';
 
 const FONT = '"Noto Sans CJK SC", "Microsoft YaHei", "PingFang SC", system-ui, sans-serif';
 const font = (size) => `${size === 3 ? 'bold ' : ''}${FONT_PX[size]}px ${FONT}`;

@@ -18,10 +18,9 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from './once.js';
+import { KINDS, normalise, shardOf, keyLength } from './formats.js';
 
-export const SHARDS = 256;
-export const KINDS = ['country', 'division', 'city', 'district'];
-export const shardName = (i) => `search-${i}.json.gz`;
+export { SHARDS, KINDS, shardName, normalise, shardOf } from './formats.js';
 
 // A shard as the page reads it: gzip-compressed JSON bytes.
 export async function parseShard(bytes) {
@@ -57,39 +56,6 @@ const SUFFIX_KIND = {
 // A suffix after at least two characters (沧州 and 西市 carry none).
 const suffixOf = (name) => ZH_DIVISIONS.find((s) => name.length >= s.length + 2 && name.endsWith(s)) ?? null;
 const kindOfSuffix = (name) => SUFFIX_KIND[suffixOf(name)] ?? null;
-
-export function normalise(s) {
-  return String(s ?? '')
-    // Accents on Latin letters count for nothing (Hokkaidō = Hokkaido, Hà Nội
-    // = Ha Noi); other scripts keep their marks (が is not か).
-    .normalize('NFKD')
-    .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
-    .normalize('NFKC')
-    .toLowerCase()
-    .replace(/\p{Cf}+/gu, '')
-    .replace(/\s+/g, ' ')
-    // A hyphen between words is written with spaces about it, or none
-    // (Буркина -Фасо = Буркина-Фасо).
-    .replace(/(\p{L}) ?- ?(?=\p{L})/gu, '$1-')
-    .trim();
-}
-
-// A hyphenated name also said with a space (Port-Vila = Port Vila), indexed so.
-export function spacedForm(name) {
-  const spaced = name.replace(/(\p{L})-(?=\p{L})/gu, '$1 ');
-  return spaced !== name && !HAN.test(name) ? spaced : null;
-}
-
-// How many leading characters choose a name's shard: two of a Chinese name
-// (whose suffix variants share them), three of others (Latin initials are few).
-const keyLength = (name) => (HAN.test(name[0] ?? '') ? 2 : 3);
-
-// A name's shard, from its leading characters (FNV-1a).
-export function shardOf(name) {
-  let h = 0x811c9dc5;
-  for (const ch of [...name].slice(0, keyLength(name))) h = Math.imul(h ^ ch.codePointAt(0), 0x01000193) >>> 0;
-  return h % SHARDS;
-}
 
 // The spellings that count as the same name: as typed, and for Chinese
 // names with their division suffix removed or another one added.

@@ -2,10 +2,9 @@
 // demand from the asset that tools/labels.mjs builds (most populous first).
 import { loadText } from './assets.js';
 import { once } from './once.js';
+import { PLACES_ASSET } from './formats.js';
 
-// The offline map's assets (built by tools/labels.mjs and tools/divisions.mjs).
-export const PLACES_ASSET = 'places.txt';
-export const DIVISIONS_ASSET = 'divisions.json';
+export { PLACES_ASSET, DIVISIONS_ASSET } from './formats.js';
 
 // "lat,lng,size\tlabel\tcontext" lines -> columns.
 export function parsePlaces(text) {

@@ -1,5 +1,3 @@
-// The program's version, as tools/version.mjs reads it. The page bundle
-// carries it computed (build.mjs); node tests compute it here.
-import { programVersion } from '../tools/version.mjs';
-
-export default programVersion();
+// The program's version, as tools/version.mjs reads it: a constant of the
+// build (tools/pageconstants.mjs).
+export default TALVOREN_RELEASE;

@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeindex.js';
 import { assetsResourceXml } from '../build.mjs';
-import { ASSET_BASE } from '../src/assets.js';
+import { assetBase } from '../tools/pageconstants.mjs';
 import { LATER_SCRIPT } from '../src/later.js';
 import { decodeLineText } from '../src/linetext.js';
 import { WORLD_SCALE } from '../tools/assets.mjs';
@@ -60,7 +60,7 @@ test('pages are self-contained and every running script is allowed by the policy
   assert.match(policyOf(map), /connect-src talvoren:\/\/site\/assets\/ https:\/\/nominatim\.openstreetmap\.org;/);
   // Besides its own script, the map page runs only its later script.
   const sources = /script-src ([^;]*)/.exec(policyOf(map))[1].split(' ').filter((s) => !s.startsWith("'sha256-"));
-  assert.deepEqual(sources, [ASSET_BASE + LATER_SCRIPT]);
+  assert.deepEqual(sources, [assetBase() + LATER_SCRIPT]);
   assert.match(policyOf(update), /script-src 'sha256-[^' ]+';/);
 });
 

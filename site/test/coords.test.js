@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
 import { fromWgs84, toWgs84, formatDecimal, formatDms, inMainlandChina, SYSTEMS } from '../src/coords.js';
 
 const near = (got, want, tol, msg) =>

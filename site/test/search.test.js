@@ -1,5 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
 import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote } from '../src/search.js';
 import { TimeoutError } from '../src/nominatim.js';
 import { fromWgs84, toWgs84 } from '../src/coords.js';

@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
 import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/version.js';
 import { programVersion } from '../tools/version.mjs';
 

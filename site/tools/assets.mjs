@@ -6,11 +6,12 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { WORLD_ASSET } from '../src/assets.js';
+import { WORLD_ASSET } from '../src/formats.js';
 import { searchAssets } from './searchdata.mjs';
 import { labelsAsset } from './labels.mjs';
 import { divisionsAsset } from './divisions.mjs';
 import { worldLines } from './worldlines.mjs';
+import { buildSetting } from './settings.mjs';
 
 const require = createRequire(import.meta.url);
 
@@ -29,8 +30,12 @@ export async function buildAssets() {
   };
 }
 
-// What the program serves as ASSET_BASE + name: names the scheme accepts.
-export const assetNamePattern = /^[A-Za-z0-9][A-Za-z0-9._-]*$/;
+// The names the program's scheme serves (tools/pageconstants.mjs has the address).
+export const assetNamePattern = new RegExp(buildSetting('TALVOREN_ASSET_NAME_PATTERN'));
+
+// Where the program's resources live (toolkit/Resources.h has the same).
+const resourcePrefix = buildSetting('TALVOREN_RESOURCE_PREFIX');
+if (!/^(\/[A-Za-z0-9_.-]+)+$/.test(resourcePrefix)) throw new Error(`TALVOREN_RESOURCE_PREFIX ${JSON.stringify(resourcePrefix)}`);
 
 // The resource bundle of the assets, for glib-compile-resources with
 // --sourcedir=OUTDIR/assets.
@@ -41,7 +46,7 @@ export function assetsResourceXml(names) {
   });
   return `<?xml version="1.0" encoding="UTF-8"?>
 <gresources>
-  <gresource prefix="/org/orvinta/Talvoren/site/assets">
+  <gresource prefix="${resourcePrefix}/site/assets">
 ${files.join('')}  </gresource>
 </gresources>
 `;

@@ -9,8 +9,7 @@ import { createRequire } from 'node:module';
 import { topology } from 'topojson-server';
 import { mesh } from 'topojson-client';
 import { presimplify, simplify } from 'topojson-simplify';
-import { encodeLine } from '../src/delta.js';
-import { DIVISIONS_ASSET } from '../src/places.js';
+import { encodeLine, DIVISIONS_ASSET } from '../src/formats.js';
 
 const require = createRequire(import.meta.url);
 

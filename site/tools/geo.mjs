@@ -1,18 +1,9 @@
 // Plane geometry on GeoJSON [lng, lat] rings, for the data builders and the
 // tests that check where a search lands.
 import polylabel from 'polylabel';
+import { inRing } from '../src/polygon.js';
 
 const polygonsOf = (g) => (g.type === 'Polygon' ? [g.coordinates] : g.type === 'MultiPolygon' ? g.coordinates : []);
-
-function inRing([x, y], ring) {
-  let inside = false;
-  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
-    const [xi, yi] = ring[i];
-    const [xj, yj] = ring[j];
-    if (yi > y !== yj > y && x < ((xj - xi) * (y - yi)) / (yj - yi) + xi) inside = !inside;
-  }
-  return inside;
-}
 
 // Even-odd test with holes: inside the outer ring and in none of the holes.
 export function containsPoint(geometry, point) {

@@ -12,7 +12,7 @@ import { createRequire } from 'node:module';
 import * as OpenCC from 'opencc-js';
 import { readCities } from './geonames.mjs';
 import { bbox, containsPoint } from './geo.mjs';
-import { PLACES_ASSET } from '../src/places.js';
+import { PLACES_ASSET } from '../src/formats.js';
 
 const require = createRequire(import.meta.url);
 const toSimplified = OpenCC.Converter({ from: 't', to: 'cn' });

@@ -7,7 +7,7 @@
 import { createRequire } from 'node:module';
 import { feature } from 'topojson-client';
 import { presimplify, simplify } from 'topojson-simplify';
-import { encodeLine } from '../src/delta.js';
+import { encodeLine } from '../src/formats.js';
 
 const require = createRequire(import.meta.url);
 
@@ -53,9 +53,8 @@ export function mainlandPolygons() {
   return china.type === 'Polygon' ? [china.coordinates] : china.coordinates;
 }
 
-// Every ring as integer deltas (src/delta.js); rings of one polygon follow
+// Every ring as integer deltas (src/formats.js); rings of one polygon follow
 // each other, as the even-odd rule needs no grouping.
 export const mainlandRings = () => mainlandPolygons().flatMap((polygon) => polygon.map((ring) => encodeLine(ring, SCALE)));
 
 export const mainlandData = () => ({ scale: SCALE, rings: mainlandRings() });
-export const mainlandModule = () => `export default ${JSON.stringify(mainlandData())};`;

@@ -3,7 +3,7 @@
 // file (two for a compound name like 杭州市西湖区) instead of the whole set.
 //   search-N.json.gz = gzip of { places: [[lat, lng, kind, score, label, ctx, key, [in...], zoom, flags, full, up], ...],
 //                     names: { normalisedName: [placeIndex, ...], ... } }
-// Names are normalised by src/placeindex.js's normalise(); placeIndex lists are
+// Names are normalised by src/formats.js's normalise(); placeIndex lists are
 // best first (by score). A row's trailing fields are left out when they are
 // their defaults: zoom 0 (by kind), flags 0 (bit 0 a country's capital, bits
 // 1-2 the GB/T 2260 level), full and up '' (see tools/places.mjs).
@@ -15,7 +15,7 @@ export function placeRow(p) {
 }
 import { gzipSync, constants } from 'node:zlib';
 import { buildPlaces } from './places.mjs';
-import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS } from '../src/placeindex.js';
+import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS } from '../src/formats.js';
 
 export function searchShards(places = buildPlaces()) {
   const shards = Array.from({ length: SHARDS }, () => ({ places: [], index: new Map(), names: new Map() }));

@@ -1,0 +1,82 @@
+// What the page and its data build (tools/) agree on: the data files' names, the search shards (which names a shard holds, a row's kinds),
+// name normalisation and the delta-coded lines of the shapes. Plain
+// functions and constants: the page bundles it, node's tools import it.
+
+// Data the page reads on demand (src/assets.js), by name.
+// Natural Earth 1:50m land and borders, as text lines (tools/worldlines.mjs).
+export const WORLD_ASSET = 'world-50m.json';
+// The page's code its first frame does not need (src/later.js).
+export const LATER_SCRIPT = 'map-more.js';
+// The offline map's assets (built by tools/labels.mjs and tools/divisions.mjs).
+export const PLACES_ASSET = 'places.txt';
+export const DIVISIONS_ASSET = 'divisions.json';
+
+// The search's data (tools/searchdata.mjs, read by src/placeindex.js).
+export const SHARDS = 256;
+export const KINDS = ['country', 'division', 'city', 'district'];
+export const shardName = (i) => `search-${i}.json.gz`;
+
+const HAN = /\p{Script=Han}/u;
+
+export function normalise(s) {
+  return String(s ?? '')
+    // Accents on Latin letters count for nothing (Hokkaidō = Hokkaido, Hà Nội
+    // = Ha Noi); other scripts keep their marks (が is not か).
+    .normalize('NFKD')
+    .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
+    .normalize('NFKC')
+    .toLowerCase()
+    .replace(/\p{Cf}+/gu, '')
+    .replace(/\s+/g, ' ')
+    // A hyphen between words is written with spaces about it, or none
+    // (Буркина -Фасо = Буркина-Фасо).
+    .replace(/(\p{L}) ?- ?(?=\p{L})/gu, '$1-')
+    .trim();
+}
+
+// A hyphenated name also said with a space (Port-Vila = Port Vila), indexed so.
+export function spacedForm(name) {
+  const spaced = name.replace(/(\p{L})-(?=\p{L})/gu, '$1 ');
+  return spaced !== name && !HAN.test(name) ? spaced : null;
+}
+
+// How many leading characters choose a name's shard: two of a Chinese name
+// (whose suffix variants share them), three of others (Latin initials are few).
+export const keyLength = (name) => (HAN.test(name[0] ?? '') ? 2 : 3);
+
+// A name's shard, from its leading characters (FNV-1a).
+export function shardOf(name) {
+  let h = 0x811c9dc5;
+  for (const ch of [...name].slice(0, keyLength(name))) h = Math.imul(h ^ ch.codePointAt(0), 0x01000193) >>> 0;
+  return h % SHARDS;
+}
+
+// Lines of [lng, lat] as integer deltas in units of 1/scale degree:
+// x0, y0, dx1, dy1, ... (a compact form for shapes shipped with the page).
+export function encodeLine(points, scale) {
+  const out = [];
+  let px = 0;
+  let py = 0;
+  for (const [x, y] of points) {
+    const qx = Math.round(x * scale);
+    const qy = Math.round(y * scale);
+    out.push(qx - px, qy - py);
+    px = qx;
+    py = qy;
+  }
+  return out;
+}
+
+// -> Float64Array [x0, y0, x1, y1, ...] in degrees.
+export function decodeLine(deltas, scale) {
+  const out = new Float64Array(deltas.length);
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i < deltas.length; i += 2) {
+    x += deltas[i];
+    y += deltas[i + 1];
+    out[i] = x / scale;
+    out[i + 1] = y / scale;
+  }
+  return out;
+}

@@ -1,0 +1,23 @@
+// The constants the page's code takes from its build, computed by node from
+// the locked packages and the build settings: mainland China's outline
+// (src/mainland.js), the coarse world of the first frame (src/coarseworld.js), the program's version (src/release.js) and the address
+// of its data files (src/assets.js). build.mjs defines them in the page
+// bundle; node finds them as globals once tools/pageglobals.mjs has run (the
+// tests of those modules import it first).
+import { mainlandData } from './mainland.mjs';
+import { coarseWorldData } from './coarseworld.mjs';
+import { programVersion } from './version.mjs';
+import { buildSetting } from './settings.mjs';
+
+// What the program serves a data file NAME at: assetBase() + NAME.
+export const assetBase = () =>
+  `${buildSetting('TALVOREN_ASSET_SCHEME')}://${buildSetting('TALVOREN_ASSET_HOST')}${buildSetting('TALVOREN_ASSET_PATH')}`;
+
+// Each a string; the outline as its JSON text, which the page parses (an
+// object defined in the bundle would be set up apart from the module that reads it).
+export const pageConstants = () => ({
+  TALVOREN_MAINLAND: JSON.stringify(mainlandData()),
+  TALVOREN_COARSE_WORLD: JSON.stringify(coarseWorldData()),
+  TALVOREN_RELEASE: programVersion(),
+  TALVOREN_ASSET_BASE: assetBase(),
+});
