@@ -1,0 +1,62 @@
+// The world's land, coasts and borders as Leaflet layers that project a
+// whole ring in one loop. Leaflet projects a shape point by point through
+// the map (the map's, the CRS's and the projection's calls, a power of two,
+// a rounding and a bounds update for each point); for the 1:50m world's
+// ~140,000 points that was most of its first draw. Here each ring takes the
+// same CRS's same steps with what does not change hoisted out, so every
+// point lands on the pixel Leaflet would have put it on.
+import L from 'leaflet';
+
+const baseLatLngToPoint = L.CRS.latLngToPoint;
+
+// In place of L.Polyline's _projectLatlngs(latlngs, result, projectedBounds):
+// pushes each ring of layer points to result and widens projectedBounds
+// over them.
+export function projectLatlngs(latlngs, result, projectedBounds) {
+  const map = this._map;
+  const crs = map.options.crs;
+  const zoom = map.getZoom();
+  const origin = map.getPixelOrigin();
+  // A CRS with a latLngToPoint of its own is asked point by point.
+  const plain = crs.latLngToPoint === baseLatLngToPoint;
+  const scale = crs.scale(zoom);
+  const toPoint = plain
+    ? (ll) => crs.transformation._transform(crs.projection.project(ll), scale)
+    : (ll) => crs.latLngToPoint(ll, zoom);
+  const walk = (list) => {
+    if (!(list[0] instanceof L.LatLng)) {
+      for (const inner of list) walk(inner);
+      return;
+    }
+    const ring = new Array(list.length);
+    let minX = Infinity;
+    let minY = Infinity;
+    let maxX = -Infinity;
+    let maxY = -Infinity;
+    for (let i = 0; i < list.length; i++) {
+      const p = toPoint(list[i])._round()._subtract(origin);
+      ring[i] = p;
+      if (p.x < minX) minX = p.x;
+      if (p.x > maxX) maxX = p.x;
+      if (p.y < minY) minY = p.y;
+      if (p.y > maxY) maxY = p.y;
+    }
+    projectedBounds.extend(L.point(minX, minY));
+    projectedBounds.extend(L.point(maxX, maxY));
+    result.push(ring);
+  };
+  walk(latlngs);
+}
+
+const fast = { _projectLatlngs: projectLatlngs };
+const WorldPolygon = L.Polygon.extend(fast);
+const WorldPolyline = L.Polyline.extend(fast);
+
+const toLatLngs = (line) => line.map(([lng, lat]) => new L.LatLng(lat, lng));
+
+// Polygon bodies (as in a GeoJSON MultiPolygon: rings of [lng, lat]) as one layer.
+export const worldPolygons = (polygons, options) =>
+  new WorldPolygon(polygons.map((rings) => rings.map(toLatLngs)), options);
+
+// Lines of [lng, lat] as one layer.
+export const worldLines = (lines, options) => new WorldPolyline(lines.map(toLatLngs), options);

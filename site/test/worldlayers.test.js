@@ -1,0 +1,59 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+// Leaflet reads a few browser globals as it loads; its geometry needs no DOM.
+globalThis.window ??= globalThis;
+globalThis.devicePixelRatio ??= 1;
+globalThis.document ??= { documentElement: { style: {} }, createElement: () => ({ style: {} }) };
+globalThis.navigator ??= { userAgent: 'node', platform: '' };
+const { default: L } = await import('leaflet');
+const { projectLatlngs, worldPolygons, worldLines } = await import('../src/worldlayers.js');
+
+const ll = (line) => line.map(([lng, lat]) => L.latLng(lat, lng));
+// Land as the page has it: rings past ±180 (unwrapped), at the poles
+// (clamped by the projection), an empty ring; and lines.
+const shapes = [
+  [[ll([[10, 20], [30.123456, -40.5], [179.99, 89.999], [10, 20]]), ll([[15, 0], [16, 1], [15, 0]])]],
+  [[ll([[170, 65], [190, 66.5], [200, 70], [170, 65]])], [ll([[-180, -90], [180, -90], [180, -84], [-180, -90]])], [[]]],
+  ll([[-200.5, 10], [0, 0], [123.456789, -33.3]]),
+];
+const ownPoint = L.extend({}, L.CRS.EPSG3857, {
+  latLngToPoint: (latlng, zoom) => L.point(latlng.lng * 3 + zoom, latlng.lat * -2),
+});
+const cases = [
+  ['EPSG3857, the page map', L.CRS.EPSG3857, [0, 2, 7.5, 18], L.point(512, -37)],
+  ['EPSG3395, another projection', L.CRS.EPSG3395, [3], L.point(-100, 200)],
+  ['a CRS with its own latLngToPoint', ownPoint, [1, 4], L.point(0, 0)],
+];
+
+test('a ring projected at once lands every point on the pixel Leaflet puts it on, with the same bounds', () => {
+  for (const [what, crs, zooms, origin] of cases) {
+    for (const zoom of zooms) {
+      const map = Object.assign(Object.create(L.Map.prototype), { options: { crs }, _loaded: true, _zoom: zoom, _pixelOrigin: origin });
+      for (const latlngs of shapes) {
+        const leaflet = { rings: [], bounds: L.bounds([]) };
+        const ours = { rings: [], bounds: L.bounds([]) };
+        const own = { _map: map, _projectLatlngs: L.Polyline.prototype._projectLatlngs };
+        own._projectLatlngs(latlngs, leaflet.rings, leaflet.bounds);
+        projectLatlngs.call({ _map: map }, latlngs, ours.rings, ours.bounds);
+        assert.deepEqual(ours, leaflet, `${what}, zoom ${zoom}`);
+      }
+    }
+  }
+});
+
+test('the world layers hold the points L.geoJSON would make of the same shapes', () => {
+  const land = [
+    [[[10, 20], [30, -40], [40, 1], [10, 20]], [[15, 0], [16, 1], [15.5, 0.5], [15, 0]]],
+    [[[170, 65], [190, 66.5], [200, 70], [170, 65]]],
+  ];
+  const lines = [[[0, 0], [1, 1]], [[-200, 5], [-179, 6], [10, 7]]];
+  const geo = (g) => L.geoJSON(g).getLayers()[0];
+  const polygon = worldPolygons(land, { fill: true });
+  assert.ok(polygon instanceof L.Polygon);
+  assert.deepEqual(polygon.getLatLngs(), geo({ type: 'MultiPolygon', coordinates: land }).getLatLngs());
+  const line = worldLines(lines, { fill: false });
+  assert.ok(line instanceof L.Polyline && !(line instanceof L.Polygon));
+  assert.deepEqual(line.getLatLngs(), geo({ type: 'MultiLineString', coordinates: lines }).getLatLngs());
+  assert.equal(line.options.fill, false);
+});
