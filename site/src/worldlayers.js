@@ -1,5 +1,5 @@
 // The world's land, coasts and borders as Leaflet layers that project a
-// whole ring in one loop. Leaflet projects a shape point by point through
+// whole ring in one loop and clip only the rings that reach past the view. Leaflet projects a shape point by point through
 // the map (the map's, the CRS's and the projection's calls, a power of two,
 // a rounding and a bounds update for each point); for the 1:50m world's
 // ~140,000 points that was most of its first draw. Here each ring takes the
@@ -11,8 +11,9 @@ const baseLatLngToPoint = L.CRS.latLngToPoint;
 
 // In place of L.Polyline's _projectLatlngs(latlngs, result, projectedBounds):
 // pushes each ring of layer points to result and widens projectedBounds
-// over them.
+// over them; the box of each ring is kept, in order, in this._ringBoxes.
 export function projectLatlngs(latlngs, result, projectedBounds) {
+  const boxes = (this._ringBoxes = []);
   const map = this._map;
   const crs = map.options.crs;
   const zoom = map.getZoom();
@@ -44,13 +45,55 @@ export function projectLatlngs(latlngs, result, projectedBounds) {
     projectedBounds.extend(L.point(minX, minY));
     projectedBounds.extend(L.point(maxX, maxY));
     result.push(ring);
+    boxes.push([minX, minY, maxX, maxY]);
   };
   walk(latlngs);
 }
 
-const fast = { _projectLatlngs: projectLatlngs };
-const WorldPolygon = L.Polygon.extend(fast);
-const WorldPolyline = L.Polyline.extend(fast);
+// In place of Leaflet's _clipPoints (leafletClip): at a small zoom most rings
+// lie wholly inside the view's bounds, and such a ring is its own part,
+// as Leaflet's clipping leaves it; the others are clipped by Leaflet one at
+// a time, which gives the parts it gives them all at once.
+export function clipWith(leafletClip, { widen }) {
+  return function clipPoints() {
+    const rings = this._rings;
+    const boxes = this._ringBoxes;
+    if (this.options.noClip || !boxes || boxes.length !== rings.length) return leafletClip.call(this);
+    let { min, max } = this._renderer._bounds;
+    // A polygon's bounds widened by its stroke, as Leaflet's are.
+    if (widen) {
+      const w = L.point(this.options.weight, this.options.weight);
+      [min, max] = [min.subtract(w), max.add(w)];
+    }
+    this._parts = [];
+    if (!this._pxBounds || !this._pxBounds.intersects(L.bounds(min, max))) return;
+    const parts = [];
+    try {
+      for (let i = 0; i < rings.length; i++) {
+        const [x0, y0, x1, y1] = boxes[i];
+        if (rings[i].length > 1 && x0 >= min.x && x1 <= max.x && y0 >= min.y && y1 <= max.y) {
+          parts.push(rings[i]);
+          continue;
+        }
+        this._rings = [rings[i]];
+        leafletClip.call(this);
+        parts.push(...this._parts);
+      }
+    } finally {
+      this._rings = rings;
+    }
+    this._parts = parts;
+  };
+}
+
+const WorldPolygon = L.Polygon.extend({
+  _projectLatlngs: projectLatlngs,
+  _clipPoints: clipWith(L.Polygon.prototype._clipPoints, { widen: true }),
+});
+const WorldPolyline = L.Polyline.extend({
+  _projectLatlngs: projectLatlngs,
+  _clipPoints: clipWith(L.Polyline.prototype._clipPoints, { widen: false }),
+});
 
 const toLatLngs = (line) => line.map(([lng, lat]) => new L.LatLng(lat, lng));
 

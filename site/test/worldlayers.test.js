@@ -57,3 +57,48 @@ test('the world layers hold the points L.geoJSON would make of the same shapes',
   assert.deepEqual(line.getLatLngs(), geo({ type: 'MultiLineString', coordinates: lines }).getLatLngs());
   assert.equal(line.options.fill, false);
 });
+
+test('the world layers clip to the same parts as Leaflet, the rings wholly in view left whole', () => {
+  // CRS.Simple at zoom 0: a point [x, y] is the pixel (x, y).
+  const map = Object.assign(Object.create(L.Map.prototype), {
+    options: { crs: L.CRS.Simple },
+    _loaded: true,
+    _zoom: 0,
+    _pixelOrigin: L.point(0, 0),
+  });
+  const renderer = { options: {}, _bounds: L.bounds([0, 0], [100, 80]) };
+  const at = (ring) => ring.map(([x, y]) => [x, -y]);
+  // Inside; across the right, top, bottom and left edges; outside; inside only
+  // with a polygon's stroke widening (x 102); a single point; out and back in.
+  const rings = [
+    [[10, 10], [20, 10], [20, 20], [10, 20], [10, 10]],
+    [[90, 10], [120, 10], [120, 30], [90, 30], [90, 10]],
+    [[30, -10], [40, 10], [50, 10], [30, -10]],
+    [[20, 70], [30, 90], [40, 70], [20, 70]],
+    [[-10, 40], [10, 40], [10, 50], [-10, 40]],
+    [[200, 200], [210, 200], [210, 210], [200, 200]],
+    [[95, 5], [102, 5], [102, 50], [95, 5]],
+    [[50, 40]],
+    [[5, 5], [60, -20], [70, 60], [130, 70], [40, 70]],
+  ];
+  const pixels = (layer) => {
+    Object.assign(layer, { _map: map, _renderer: renderer });
+    layer._project();
+    // Twice, as every redraw clips again.
+    layer._clipPoints();
+    layer._clipPoints();
+    return layer._parts.map((part) => part.map((p) => [p.x, p.y]));
+  };
+  const options = { weight: 3 };
+  for (const shapes of [rings.map((r) => [r]), [rings.slice(5, 6)], [[rings[0], rings[6]]]]) {
+    const land = shapes.map((polygon) => polygon.map(at));
+    const ours = pixels(worldPolygons(land, options));
+    assert.deepEqual(ours, pixels(L.geoJSON({ type: 'MultiPolygon', coordinates: land }, options).getLayers()[0]));
+  }
+  const lines = rings.map(at);
+  const ours = pixels(worldLines(lines, options));
+  assert.deepEqual(ours, pixels(L.geoJSON({ type: 'MultiLineString', coordinates: lines }, options).getLayers()[0]));
+  // The ring inside is its own part; the one across the edge is cut at it.
+  assert.deepEqual(ours[0], rings[0]);
+  assert.ok(ours.some((part) => part.some(([x]) => x === 100)));
+});
