@@ -86,11 +86,40 @@ export function clipWith(leafletClip, { widen }) {
   };
 }
 
+// In place of Leaflet's _convertLatLngs: the same LatLngs, nested alike, and
+// the same bounds, widened once a ring rather than point by point; a
+// polygon's ring drops a last point equal to its first, as Leaflet's does.
+export function convertWith({ closed }) {
+  return function convertLatLngs(latlngs) {
+    if (!L.LineUtil.isFlat(latlngs)) return latlngs.map((inner) => this._convertLatLngs(inner));
+    const ring = latlngs.map((p) => L.latLng(p));
+    let minLat = Infinity;
+    let minLng = Infinity;
+    let maxLat = -Infinity;
+    let maxLng = -Infinity;
+    for (const ll of ring) {
+      if (!ll) continue;
+      if (ll.lat < minLat) minLat = ll.lat;
+      if (ll.lat > maxLat) maxLat = ll.lat;
+      if (ll.lng < minLng) minLng = ll.lng;
+      if (ll.lng > maxLng) maxLng = ll.lng;
+    }
+    if (minLat <= maxLat) {
+      this._bounds.extend(L.latLng(minLat, minLng));
+      this._bounds.extend(L.latLng(maxLat, maxLng));
+    }
+    if (closed && ring.length >= 2 && ring[0] instanceof L.LatLng && ring[0].equals(ring[ring.length - 1])) ring.pop();
+    return ring;
+  };
+}
+
 const WorldPolygon = L.Polygon.extend({
+  _convertLatLngs: convertWith({ closed: true }),
   _projectLatlngs: projectLatlngs,
   _clipPoints: clipWith(L.Polygon.prototype._clipPoints, { widen: true }),
 });
 const WorldPolyline = L.Polyline.extend({
+  _convertLatLngs: convertWith({ closed: false }),
   _projectLatlngs: projectLatlngs,
   _clipPoints: clipWith(L.Polyline.prototype._clipPoints, { widen: false }),
 });

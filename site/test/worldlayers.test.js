@@ -42,19 +42,25 @@ test('a ring projected at once lands every point on the pixel Leaflet puts it on
   }
 });
 
-test('the world layers hold the points L.geoJSON would make of the same shapes', () => {
+test('the world layers hold the points and bounds L.geoJSON would make of the same shapes', () => {
+  // Closed rings (their last point dropped, as Leaflet does), one not closed.
   const land = [
     [[[10, 20], [30, -40], [40, 1], [10, 20]], [[15, 0], [16, 1], [15.5, 0.5], [15, 0]]],
     [[[170, 65], [190, 66.5], [200, 70], [170, 65]]],
+    [[[-5, -60], [-1, -61], [-3, -50]]],
   ];
   const lines = [[[0, 0], [1, 1]], [[-200, 5], [-179, 6], [10, 7]]];
   const geo = (g) => L.geoJSON(g).getLayers()[0];
   const polygon = worldPolygons(land, { fill: true });
   assert.ok(polygon instanceof L.Polygon);
-  assert.deepEqual(polygon.getLatLngs(), geo({ type: 'MultiPolygon', coordinates: land }).getLatLngs());
+  const leafletPolygon = geo({ type: 'MultiPolygon', coordinates: land });
+  assert.deepEqual(polygon.getLatLngs(), leafletPolygon.getLatLngs());
+  assert.deepEqual(polygon.getBounds(), leafletPolygon.getBounds());
   const line = worldLines(lines, { fill: false });
   assert.ok(line instanceof L.Polyline && !(line instanceof L.Polygon));
-  assert.deepEqual(line.getLatLngs(), geo({ type: 'MultiLineString', coordinates: lines }).getLatLngs());
+  const leafletLine = geo({ type: 'MultiLineString', coordinates: lines });
+  assert.deepEqual(line.getLatLngs(), leafletLine.getLatLngs());
+  assert.deepEqual(line.getBounds(), leafletLine.getBounds());
   assert.equal(line.options.fill, false);
 });
 
