@@ -1,10 +1,12 @@
 // The world's land, coasts and borders as Leaflet layers that project a
-// whole ring in one loop and clip only the rings that reach past the view. Leaflet projects a shape point by point through
-// the map (the map's, the CRS's and the projection's calls, a power of two,
-// a rounding and a bounds update for each point); for the 1:50m world's
+// whole ring in one loop and clip only the rings that reach past the view.
+// Leaflet projects a shape point by point through the map (the map's, the
+// CRS's and the projection's calls, a power of two, a rounding and a bounds
+// update for each point), and clips every ring; for the 1:50m world's
 // ~140,000 points that was most of its first draw. Here each ring takes the
 // same CRS's same steps with what does not change hoisted out, so every
-// point lands on the pixel Leaflet would have put it on.
+// point lands on the pixel Leaflet would have put it on, and the parts
+// drawn are the ones Leaflet's clipping makes.
 import L from 'leaflet';
 
 const baseLatLngToPoint = L.CRS.latLngToPoint;
