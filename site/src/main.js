@@ -5,6 +5,7 @@ import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } f
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons, coastLines } from './world.js';
+import { worldPolygons, worldLines } from './worldlayers.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
 import { loadLater } from './later.js';
@@ -75,20 +76,11 @@ const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 // styles, so the one replacing the other changes only the detail.
 const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
 const landLayer = (land) =>
-  L.geoJSON({ type: 'MultiPolygon', coordinates: land }, {
-    ...worldBase,
-    style: { stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 },
-  });
+  worldPolygons(land, { ...worldBase, stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 });
 const coastLayer = (land) =>
-  L.geoJSON({ type: 'MultiLineString', coordinates: coastLines(land) }, {
-    ...worldBase,
-    style: { color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false },
-  });
+  worldLines(coastLines(land), { ...worldBase, color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false });
 const borderLayer = (lines) =>
-  L.geoJSON({ type: 'MultiLineString', coordinates: lines }, {
-    ...worldBase,
-    style: { color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false },
-  });
+  worldLines(lines, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false });
 
 const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
 function drawGraticule() {

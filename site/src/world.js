@@ -12,7 +12,12 @@ export function windings(ring) {
   return net;
 }
 
+// A ring without a jump is already continuous and is returned as it is
+// (the 1:50m world's land is nearly all such rings: no copy to make).
 export function unwrapRing(ring) {
+  let i = 1;
+  while (i < ring.length && !jumps(ring[i - 1], ring[i])) i++;
+  if (i >= ring.length) return ring;
   let shift = 0;
   const out = [ring[0].slice()];
   for (let i = 1; i < ring.length; i++) {

@@ -21,6 +21,10 @@ test('rings crossing the antimeridian become continuous and are drawn on both si
   assert.deepEqual([Math.min(...xs[0]), Math.max(...xs[0])], [179, 181]);
   assert.deepEqual([Math.min(...xs[1]), Math.max(...xs[1])], [-181, -179]);
   assert.deepEqual(unwrapRing([[170, 0], [-170, 0], [-160, 1]]), [[170, 0], [190, 0], [200, 1]]);
+  // One with no jump is already continuous: kept as it is, not copied.
+  const still = [[170, 0], [179, 0], [175, 5], [170, 0]];
+  assert.equal(unwrapRing(still), still);
+  assert.deepEqual(unwrapRing([[10, 0], [20, 0], [-170, 0], [30, 0]]), [[10, 0], [20, 0], [190, 0], [30, 0]]);
 });
 
 test('coastlines skip the cut along the antimeridian and the pole edge', () => {
