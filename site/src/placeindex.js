@@ -38,6 +38,9 @@ const ONLY_HAN = /^[\p{Script=Han}]+$/u;
 const MAX_HEAD = 16;
 // Deepest nesting of a compound name: province, prefecture, county.
 const MAX_DEPTH = 3;
+// "Name (Country)": the name, and the country in brackets (full-width ones
+// are plain after normalise()).
+const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
 // Candidates listed.
 export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
@@ -274,6 +277,17 @@ export function createGazetteer(load) {
     return answer(whole, { sure: false });
   }
 
+  // "Name (Country)", "Name（Country）": Name among the places of that
+  // country (its dependencies too: 阿鲁巴（荷兰）), found only there; a
+  // namesake elsewhere is never the answer, nor a guess. Null when the
+  // brackets name no country (江苏省扬州市高邮市城南经济新区（车逻镇）).
+  async function qualified(name, host) {
+    const state = (await match(host)).find((c) => c.kind === 'country' && c.tier >= 1);
+    if (!state) return null;
+    const inner = await resolve(name, state.key, 1);
+    return inner.sure ? inner : answer([], { sure: false });
+  }
+
   return {
     // Starts reading the shard a search for `query` reads first.
     warm(query) {
@@ -283,9 +297,12 @@ export function createGazetteer(load) {
     // { best, sure, approx, candidates }: the best match and how sure it is,
     // the candidates best first; approx when only the start of the text (an
     // address's divisions) was found.
-    lookup(query) {
+    async lookup(query) {
       const q = normalise(query);
-      return q ? resolve(q, null, 0) : Promise.resolve(answer([]));
+      if (!q) return answer([]);
+      const whole = await resolve(q, null, 0);
+      const m = whole.sure ? null : QUALIFIED.exec(q);
+      return (m && (await qualified(m[1], m[2]))) || whole;
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {

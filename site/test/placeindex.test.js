@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes, gbStems, countryCode } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -216,6 +216,37 @@ test('countries and territories the outlines lack are found by name, at their ca
     assert.equal(hit?.key, cc, q);
     assert.ok(cities.some((c) => c.country === cc && c.featureCode === 'PPLC' && Math.abs(c.lat - hit.lat) < 1e-4 && Math.abs(c.lng - hit.lng) < 1e-4), `${q} at its capital`);
   }
+});
+
+test('a name with its country in brackets is found among that country\'s places and dependencies, never elsewhere', async () => {
+  const paris = (cc) => `g${cityRow('Paris', cc).id}`;
+  const cases = [
+    ['阿鲁巴（荷兰）', 'AW'],
+    ['奥兰群岛（芬兰）', 'AX'],
+    ['法罗群岛（丹麦）', 'FO'],
+    ['诺福克岛（澳大利亚）', 'NF'],
+    ['皮特凯恩群岛（英国）', 'PN'],
+    ['Aruba (Netherlands)', 'AW'],
+    ['Paris (France)', paris('FR')],
+    ['Paris (United States)', paris('US')],
+    ['Paris（美国）', paris('US')],
+    ['阿鲁巴（法国）', null], // Aruba is the Netherlands'
+    ['Paris (Japan)', null], // no Paris there: not the French one
+    ['法罗群岛（挪威）', null],
+    ['巴勒斯坦（以色列）', null], // a disputed area is no one's dependency
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push(a.sure ? a.best.key : a.candidates.length ? 'listed' : null);
+  }
+  assert.deepEqual(got, cases.map(([, k]) => k));
+});
+
+test("dependencies belong to their state, its home the most populous of them", () => {
+  const of = sovereigns((cc) => cities.filter((c) => c.country === cc).reduce((n, c) => n + c.population, 0));
+  const cases = [['AW', 'NL'], ['FO', 'DK'], ['GL', 'DK'], ['HK', 'CN'], ['PR', 'US'], ['NF', 'AU'], ['BM', 'GB'], ['DK', undefined], ['PS', undefined], ['UA', undefined]];
+  assert.deepEqual(cases.map(([cc]) => of.get(cc)), cases.map(([, s]) => s));
 });
 
 test('a search reads one shard, a compound name a few, never the whole set', async () => {
