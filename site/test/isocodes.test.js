@@ -43,5 +43,14 @@ test("official names and their translations, from the system's iso-codes", () =>
     ['AE', '阿拉伯聯合酋長國'],
   ];
   for (const [cc, name] of cases) assert.ok(names.get(cc)?.includes(name), `${cc} ${name}`);
+  // Brackets that qualify a name are none of their own: Сен-Мартен (Франция)
+  // is Saint Martin, and Франция is France's name only; 大韓民国 (韓国) gives both.
+  const not = [
+    ['MF', 'Франция'],
+    ['MF', 'French part'],
+    ['BO', 'Plurinational State of'],
+  ];
+  for (const [cc, name] of not) assert.ok(!names.get(cc)?.includes(name), `not ${cc} ${name}`);
+  assert.ok(names.get('KR')?.includes('韓国'), 'KR 韓国');
   assert.equal(isoCountryNames({ json: '/nonexistent.json' }).size, 0);
 });

@@ -42,6 +42,8 @@ const natural = (name) => {
   return m ? `${m[2]} ${m[1]}` : name;
 };
 
+const BRACKETS = /^(.+?)\s*[(（]([^()（）]+)[)）]$/u;
+
 // alpha-2 -> every name and translation; an empty map when the package is not there.
 export function isoCountryNames({ json = ISO_CODES_JSON, locales = LOCALE_DIR } = {}) {
   const out = new Map();
@@ -55,11 +57,22 @@ export function isoCountryNames({ json = ISO_CODES_JSON, locales = LOCALE_DIR } 
   for (const r of rows) {
     const english = [r.name, r.official_name, r.common_name].filter(Boolean);
     const names = new Set(english.flatMap((n) => [n, natural(n)]));
-    for (const mo of catalogues) for (const n of english) if (mo.has(n)) names.add(natural(mo.get(n)));
+    // Brackets in the English name qualify it ("Saint Martin (French
+    // part)", "Bolivia (Plurinational State of)"): its translations'
+    // brackets are no name of their own (Франция is not Saint Martin).
+    const qualifier = new Set(english.filter((n) => BRACKETS.test(n)));
+    for (const mo of catalogues)
+      for (const n of english)
+        if (mo.has(n)) {
+          const t = natural(mo.get(n));
+          names.add(t);
+          if (BRACKETS.test(n)) qualifier.add(t);
+        }
     // "大韓民国 (韓国)": both names.
     for (const n of [...names]) {
-      const m = /^(.+?)\s*[(（]([^()（）]+)[)）]$/u.exec(n);
-      if (m) names.add(m[1]).add(m[2]);
+      const m = BRACKETS.exec(n);
+      if (m) names.add(m[1]);
+      if (m && !qualifier.has(n)) names.add(m[2]);
     }
     out.set(r.alpha_2, [...names]);
   }
