@@ -240,7 +240,10 @@ export function createGazetteer(load) {
     const gb = list.filter((c) => c.level);
     const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
     const shown = sure ? list.filter((c) => c.tier >= 1 && !same(c)) : list;
-    return { best, sure, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
+    // Two countries bearing the name as surely (Гвиана: Guyana's in one
+    // language, French Guiana's in another): the first is only a guess.
+    const shared = sure && best.kind === 'country' && shown.some((c) => c !== best && c.kind === 'country' && c.tier === best.tier);
+    return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 
   // A place named whole, else a compound name: a higher division or city,

@@ -243,6 +243,23 @@ test('a name with its country in brackets is found among that country\'s places 
   assert.deepEqual(got, cases.map(([, k]) => k));
 });
 
+test('a name two countries bear as surely is shared: both listed, neither sure alone', async () => {
+  const cases = [
+    ['Гвиана', true, ['GF', 'GY']], // French Guiana's in Russian, Guyana's in another language
+    ['Kongo', true, ['CD', 'CG']],
+    ['Франция', false, ['FR']], // not Saint Martin's, whose Russian name only says it is France's part
+    ['圣马丁', true, ['MF', 'SX']],
+    ['France', false, ['FR']],
+    ['日本', false, ['JP']],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.shared, a.candidates.filter((c) => c.kind === 'country').map((c) => c.key).sort()]);
+  }
+  assert.deepEqual(got, cases);
+});
+
 test("dependencies belong to their state, its home the most populous of them", () => {
   const of = sovereigns((cc) => cities.filter((c) => c.country === cc).reduce((n, c) => n + c.population, 0));
   const cases = [['AW', 'NL'], ['FO', 'DK'], ['GL', 'DK'], ['HK', 'CN'], ['PR', 'US'], ['NF', 'AU'], ['BM', 'GB'], ['DK', undefined], ['PS', undefined], ['UA', undefined]];
