@@ -41,6 +41,8 @@ const MAX_DEPTH = 3;
 // "Name (Country)": the name, and the country in brackets (full-width ones
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
+// A division abroad this many times as populous as its namesake is the one meant.
+const SHARED_SIZE = 10;
 // Candidates listed.
 export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
@@ -241,8 +243,11 @@ export function createGazetteer(load) {
     const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
     const shown = sure ? list.filter((c) => c.tier >= 1 && !same(c)) : list;
     // Two countries bearing the name as surely (Гвиана: Guyana's in one
-    // language, French Guiana's in another): the first is only a guess.
-    const shared = sure && best.kind === 'country' && shown.some((c) => c !== best && c.kind === 'country' && c.tier === best.tier);
+    // language, French Guiana's in another), or two divisions abroad of
+    // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
+    // is 40 times Liberia's county): the first is only a guess.
+    const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.score * SHARED_SIZE >= best.score);
+    const shared = sure && (best.kind === 'country' || best.kind === 'division') && alike(best) && shown.some((c) => c !== best && alike(c));
     return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 

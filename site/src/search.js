@@ -13,7 +13,7 @@
 // candidates the places to list, best first (the applied one first); note
 // the words above the list; approximate when the result is only near the
 // place asked for (an address's division, or the division above), or one
-// of two countries bearing the name.
+// of two countries or divisions abroad bearing the name.
 import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { TimeoutError } from './nominatim.js';
 
@@ -29,7 +29,7 @@ export const MESSAGES = {
   guess: '未找到确切的地名，候选为猜测',
   guessNote: '未找到确切的地名。以下是名称相近的地方（仅为猜测，点击选用）：',
   sameName: '同名地点：',
-  shared: '不止一个国家或地区叫这个名字，已显示其一（仅为猜测，点击选用）：',
+  shared: '不止一处叫这个名字，已显示其一（仅为猜测，点击选用）：',
   online: '联网搜索结果：',
 };
 

@@ -243,19 +243,24 @@ test('a name with its country in brackets is found among that country\'s places 
   assert.deepEqual(got, cases.map(([, k]) => k));
 });
 
-test('a name two countries bear as surely is shared: both listed, neither sure alone', async () => {
+test('a name two countries, or two divisions abroad of like size, bear as surely is shared: both listed, the first a guess', async () => {
   const cases = [
+    // [query, shared, the keys of its kind listed]
     ['Гвиана', true, ['GF', 'GY']], // French Guiana's in Russian, Guyana's in another language
     ['Kongo', true, ['CD', 'CG']],
-    ['Франция', false, ['FR']], // not Saint Martin's, whose Russian name only says it is France's part
     ['圣马丁', true, ['MF', 'SX']],
+    ['Франция', false, ['FR']], // not Saint Martin's, whose Russian name only says it is France's part
     ['France', false, ['FR']],
     ['日本', false, ['JP']],
+    ['Distrito Federal', true, ['BR.07', 'MX.09']],
+    ['Maryland', false, ['LR.13', 'US.MD']], // the state is forty times the county
+    ['朝阳区', false, []], // China's namesakes: listed, the more populous applied, as before
   ];
   const got = [];
   for (const [q] of cases) {
     const a = await world.g.lookup(q);
-    got.push([q, a.shared, a.candidates.filter((c) => c.kind === 'country').map((c) => c.key).sort()]);
+    const kind = a.best.level ? null : a.best.kind;
+    got.push([q, a.shared, a.candidates.filter((c) => c.kind === kind && !c.level).map((c) => c.key).sort()]);
   }
   assert.deepEqual(got, cases);
 });
