@@ -265,6 +265,25 @@ test('a name two countries, or two divisions abroad of like size, bear as surely
   assert.deepEqual(got, cases);
 });
 
+test('an island territory is found with the word for island or without it, and only a country so', async () => {
+  const cases = [
+    ['瓜德罗普岛', 'GP'],
+    ['瓦利斯和富图纳群岛', 'WF'],
+    ['ジャージー島', 'JE'],
+    ['バミューダ諸島', 'BM'],
+    ['库拉索岛（荷兰）', 'CW'],
+    ['诺福克岛', 'NF'], // its own name, as before
+    ['北京岛', null], // a city's name with 岛 is no island
+    ['杭州岛', null],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
 test("dependencies belong to their state, its home the most populous of them", () => {
   const of = sovereigns((cc) => cities.filter((c) => c.country === cc).reduce((n, c) => n + c.population, 0));
   const cases = [['AW', 'NL'], ['FO', 'DK'], ['GL', 'DK'], ['HK', 'CN'], ['PR', 'US'], ['NF', 'AU'], ['BM', 'GB'], ['DK', undefined], ['PS', undefined], ['UA', undefined]];
