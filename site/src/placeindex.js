@@ -41,8 +41,9 @@ const MAX_DEPTH = 3;
 // "Name (Country)": the name, and the country in brackets (full-width ones
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
-// The words for island and islands, Chinese and Japanese, ending a name.
-const ISLAND = /(?:群岛|群島|諸島|岛|島)$/u;
+// Words a country's name is said with or without: island(s), in Chinese and
+// Japanese, and state, in Chinese, Japanese and Korean (日本国, 일본국, 蒙古国).
+const ISLAND = /(?:群岛|群島|諸島|岛|島|国|國|국)$/u;
 // A division abroad this many times as populous as its namesake is the one meant.
 const SHARED_SIZE = 10;
 // Candidates listed.
@@ -285,7 +286,8 @@ export function createGazetteer(load) {
     if (whole[0]?.tier >= 1) return answer(whole);
     if (deepest) return { ...answer([deepest]), approx: true };
     // An island territory is named with the word for island or without it
-    // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー): sure only of a country.
+    // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
+    // for state (利比亚国, 쿠웨이트국): sure only of a country.
     const stem = q.replace(ISLAND, '');
     if (stem !== q && [...stem].length >= 2) {
       const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);

@@ -265,7 +265,7 @@ test('a name two countries, or two divisions abroad of like size, bear as surely
   assert.deepEqual(got, cases);
 });
 
-test('an island territory is found with the word for island or without it, and only a country so', async () => {
+test('a country is found with the word for island or state or without it, and only a country so', async () => {
   const cases = [
     ['瓜德罗普岛', 'GP'],
     ['瓦利斯和富图纳群岛', 'WF'],
@@ -273,6 +273,11 @@ test('an island territory is found with the word for island or without it, and o
     ['バミューダ諸島', 'BM'],
     ['库拉索岛（荷兰）', 'CW'],
     ['诺福克岛', 'NF'], // its own name, as before
+    ['蒙古国', 'MN'],
+    ['日本国', 'JP'],
+    ['일본국', 'JP'],
+    ['利比亚国', 'LY'],
+    ['北京国', null],
     ['北京岛', null], // a city's name with 岛 is no island
     ['杭州岛', null],
   ];
