@@ -37,6 +37,14 @@ const ONLY_HAN = /^[\p{Script=Han}]+$/u;
 const MAX_HEAD = 16;
 // Deepest nesting of a compound name: province, prefecture, county.
 const MAX_DEPTH = 3;
+// "Name (Country)": the name, and the country in brackets (full-width ones
+// are plain after normalise()).
+const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
+// Words a country's name is said with or without: island(s), in Chinese and
+// Japanese, and state, in Chinese, Japanese and Korean (日本国, 일본국, 蒙古国).
+const ISLAND = /(?:群岛|群島|諸島|岛|島|国|國|국)$/u;
+// A division abroad this many times as populous as its namesake is the one meant.
+const SHARED_SIZE = 10;
 // Candidates listed.
 export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
@@ -203,7 +211,13 @@ export function createGazetteer(load) {
     const gb = list.filter((c) => c.level);
     const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
     const shown = sure ? list.filter((c) => c.tier >= 1 && !same(c)) : list;
-    return { best, sure, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
+    // Two countries bearing the name as surely (Гвиана: Guyana's in one
+    // language, French Guiana's in another), or two divisions abroad of
+    // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
+    // is 40 times Liberia's county): the first is only a guess.
+    const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.score * SHARED_SIZE >= best.score);
+    const shared = sure && (best.kind === 'country' || best.kind === 'division') && alike(best) && shown.some((c) => c !== best && alike(c));
+    return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 
   // A place named whole, else a compound name: a higher division or city,
@@ -237,7 +251,26 @@ export function createGazetteer(load) {
     }
     if (whole[0]?.tier >= 1) return answer(whole);
     if (deepest) return { ...answer([deepest]), approx: true };
+    // An island territory is named with the word for island or without it
+    // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
+    // for state (利比亚国, 쿠웨이트국): sure only of a country.
+    const stem = q.replace(ISLAND, '');
+    if (stem !== q && [...stem].length >= 2) {
+      const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);
+      if (isles.length) return answer(isles);
+    }
     return answer(whole, { sure: false });
+  }
+
+  // "Name (Country)", "Name（Country）": Name among the places of that
+  // country (its dependencies too: 阿鲁巴（荷兰）), found only there; a
+  // namesake elsewhere is never the answer, nor a guess. Null when the
+  // brackets name no country (江苏省扬州市高邮市城南经济新区（车逻镇）).
+  async function qualified(name, host) {
+    const state = (await match(host)).find((c) => c.kind === 'country' && c.tier >= 1);
+    if (!state) return null;
+    const inner = await resolve(name, state.key, 1);
+    return inner.sure ? inner : answer([], { sure: false });
   }
 
   return {
@@ -249,9 +282,12 @@ export function createGazetteer(load) {
     // { best, sure, approx, candidates }: the best match and how sure it is,
     // the candidates best first; approx when only the start of the text (an
     // address's divisions) was found.
-    lookup(query) {
+    async lookup(query) {
       const q = normalise(query);
-      return q ? resolve(q, null, 0) : Promise.resolve(answer([]));
+      if (!q) return answer([]);
+      const whole = await resolve(q, null, 0);
+      const m = whole.sure ? null : QUALIFIED.exec(q);
+      return (m && (await qualified(m[1], m[2]))) || whole;
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {

@@ -12,7 +12,8 @@
 // 'gazetteer' | 'nominatim'; message the text to flash ('' when none);
 // candidates the places to list, best first (the applied one first); note
 // the words above the list; approximate when the result is only near the
-// place asked for (an address's division, or the division above).
+// place asked for (an address's division, or the division above), or one
+// of two countries or divisions abroad bearing the name.
 import { parseCoordinates, typedToWgs84 } from './coordinput.js';
 import { TimeoutError } from './nominatim.js';
 
@@ -28,6 +29,7 @@ export const MESSAGES = {
   guess: '未找到确切的地名，候选为猜测',
   guessNote: '未找到确切的地名。以下是名称相近的地方（仅为猜测，点击选用）：',
   sameName: '同名地点：',
+  shared: '不止一处叫这个名字，已显示其一（仅为猜测，点击选用）：',
   online: '联网搜索结果：',
 };
 
@@ -64,8 +66,8 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
       // The offline data could not be read: Nominatim may still answer.
     }
     const hit = offline?.sure ? offline.best : null;
-    const partial = hit && (offline.approx || hit.up);
-    const note = !hit ? '' : offline.approx ? approxNote(hit) : hit.up ? upNote(hit) : '';
+    const partial = hit && (offline.approx || hit.up || offline.shared);
+    const note = !hit ? '' : offline.approx ? approxNote(hit) : hit.up ? upNote(hit) : offline.shared ? MESSAGES.shared : '';
     if (hit && !partial)
       return { result: hit, source: 'gazetteer', message: '', candidates: offline.candidates, note: offline.candidates.length > 1 ? MESSAGES.sameName : '' };
 

@@ -46,7 +46,7 @@ export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert }) 
   function goTo(hit, source, approximate = false) {
     creditNominatim(source === 'nominatim');
     const at = L.latLng(hit.lat, hit.lng);
-    // "约": only near the place asked for (an address's district, the city around a county).
+    // "约": only near the place asked for (an address's district, the city around a county), or one of namesakes.
     setPoint(at, source === 'coordinates' ? '' : `${approximate ? '约 ' : ''}${placeText(hit)}`);
     // Nominatim's box (checked in nominatim.js), no closer than a street.
     if (hit.bounds) map.flyToBounds(L.latLngBounds([hit.bounds.slice(0, 2), hit.bounds.slice(2)]), { maxZoom: 17, duration: 0.8 });

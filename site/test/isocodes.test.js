@@ -43,5 +43,10 @@ test("official names and their translations, from the system's iso-codes", () =>
     ['AE', '阿拉伯聯合酋長國'],
   ];
   for (const [cc, name] of cases) assert.ok(names.get(cc)?.includes(name), `${cc} ${name}`);
+  // Brackets naming another country only say whose part it is: Сен-Мартен
+  // (Франция) is Saint Martin, Франция France alone; 大韓民国 (韓国) and
+  // Holy See (Vatican City State) give both names.
+  assert.ok(!names.get('MF')?.includes('Франция'), 'not MF Франция');
+  for (const [cc, name] of [['KR', '韓国'], ['VA', 'Vatican City State'], ['FR', 'Франция']]) assert.ok(names.get(cc)?.includes(name), `${cc} ${name}`);
   assert.equal(isoCountryNames({ json: '/nonexistent.json' }).size, 0);
 });

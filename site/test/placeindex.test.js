@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes, gbStems, countryCode } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -216,6 +216,83 @@ test('countries and territories the outlines lack are found by name, at their ca
     assert.equal(hit?.key, cc, q);
     assert.ok(cities.some((c) => c.country === cc && c.featureCode === 'PPLC' && Math.abs(c.lat - hit.lat) < 1e-4 && Math.abs(c.lng - hit.lng) < 1e-4), `${q} at its capital`);
   }
+});
+
+test('a name with its country in brackets is found among that country\'s places and dependencies, never elsewhere', async () => {
+  const paris = (cc) => `g${cityRow('Paris', cc).id}`;
+  const cases = [
+    ['阿鲁巴（荷兰）', 'AW'],
+    ['奥兰群岛（芬兰）', 'AX'],
+    ['法罗群岛（丹麦）', 'FO'],
+    ['诺福克岛（澳大利亚）', 'NF'],
+    ['皮特凯恩群岛（英国）', 'PN'],
+    ['Aruba (Netherlands)', 'AW'],
+    ['Paris (France)', paris('FR')],
+    ['Paris (United States)', paris('US')],
+    ['Paris（美国）', paris('US')],
+    ['阿鲁巴（法国）', null], // Aruba is the Netherlands'
+    ['Paris (Japan)', null], // no Paris there: not the French one
+    ['法罗群岛（挪威）', null],
+    ['巴勒斯坦（以色列）', null], // a disputed area is no one's dependency
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push(a.sure ? a.best.key : a.candidates.length ? 'listed' : null);
+  }
+  assert.deepEqual(got, cases.map(([, k]) => k));
+});
+
+test('a name two countries, or two divisions abroad of like size, bear as surely is shared: both listed, the first a guess', async () => {
+  const cases = [
+    // [query, shared, the keys of its kind listed]
+    ['Гвиана', true, ['GF', 'GY']], // French Guiana's in Russian, Guyana's in another language
+    ['Kongo', true, ['CD', 'CG']],
+    ['圣马丁', true, ['MF', 'SX']],
+    ['Франция', false, ['FR']], // not Saint Martin's, whose Russian name only says it is France's part
+    ['France', false, ['FR']],
+    ['日本', false, ['JP']],
+    ['Distrito Federal', true, ['BR.07', 'MX.09']],
+    ['Maryland', false, ['LR.13', 'US.MD']], // the state is forty times the county
+    ['朝阳区', false, []], // China's namesakes: listed, the more populous applied, as before
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    const kind = a.best.level ? null : a.best.kind;
+    got.push([q, a.shared, a.candidates.filter((c) => c.kind === kind && !c.level).map((c) => c.key).sort()]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test('a country is found with the word for island or state or without it, and only a country so', async () => {
+  const cases = [
+    ['瓜德罗普岛', 'GP'],
+    ['瓦利斯和富图纳群岛', 'WF'],
+    ['ジャージー島', 'JE'],
+    ['バミューダ諸島', 'BM'],
+    ['库拉索岛（荷兰）', 'CW'],
+    ['诺福克岛', 'NF'], // its own name, as before
+    ['蒙古国', 'MN'],
+    ['日本国', 'JP'],
+    ['일본국', 'JP'],
+    ['利比亚国', 'LY'],
+    ['北京国', null],
+    ['北京岛', null], // a city's name with 岛 is no island
+    ['杭州岛', null],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test("dependencies belong to their state, its home the most populous of them", () => {
+  const of = sovereigns((cc) => cities.filter((c) => c.country === cc).reduce((n, c) => n + c.population, 0));
+  const cases = [['AW', 'NL'], ['FO', 'DK'], ['GL', 'DK'], ['HK', 'CN'], ['PR', 'US'], ['NF', 'AU'], ['BM', 'GB'], ['DK', undefined], ['PS', undefined], ['UA', undefined]];
+  assert.deepEqual(cases.map(([cc]) => of.get(cc)), cases.map(([, s]) => s));
 });
 
 test('a search reads one shard, a compound name a few, never the whole set', async () => {

@@ -73,6 +73,20 @@ test('a sure offline match is applied; a loose one only listed, after Nominatim 
   assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
 });
 
+test('one of two countries bearing the name is applied as a guess, and both listed', async () => {
+  const shared = { ...sure(P('Guyana'), [P('French Guiana')]), shared: true };
+  for (const [online, who] of [[false, ['lookup']], [true, ['lookup', 'nominatim']]]) {
+    const { find, asked } = harness({ lookup: shared, online });
+    const got = await find('Гвиана');
+    assert.deepEqual(asked, who);
+    assert.equal(got.result?.name, 'Guyana');
+    assert.equal(got.message, MESSAGES.shared);
+    assert.equal(got.note, MESSAGES.shared);
+    assert.equal(got.approximate, true);
+    assert.deepEqual(got.candidates.map((c) => c.name), ['Guyana', 'French Guiana']);
+  }
+});
+
 test('coordinates are taken in the selected system and never searched as names', async () => {
   const { find, asked } = harness({ lookup: sure(P('whole')) });
   const wgs = await find('116.397128,39.916527', 'WGS84');

@@ -42,6 +42,8 @@ const natural = (name) => {
   return m ? `${m[2]} ${m[1]}` : name;
 };
 
+const BRACKETS = /^(.+?)\s*[(（]([^()（）]+)[)）]$/u;
+
 // alpha-2 -> every name and translation; an empty map when the package is not there.
 export function isoCountryNames({ json = ISO_CODES_JSON, locales = LOCALE_DIR } = {}) {
   const out = new Map();
@@ -52,16 +54,27 @@ export function isoCountryNames({ json = ISO_CODES_JSON, locales = LOCALE_DIR } 
     const file = join(locales, lang, 'LC_MESSAGES', 'iso_3166-1.mo');
     if (existsSync(file)) catalogues.push(readMo(readFileSync(file)));
   }
+  const brackets = new Map(); // alpha-2 -> the bracketed parts of its names
   for (const r of rows) {
     const english = [r.name, r.official_name, r.common_name].filter(Boolean);
     const names = new Set(english.flatMap((n) => [n, natural(n)]));
     for (const mo of catalogues) for (const n of english) if (mo.has(n)) names.add(natural(mo.get(n)));
     // "大韓民国 (韓国)": both names.
+    const inner = [];
     for (const n of [...names]) {
-      const m = /^(.+?)\s*[(（]([^()（）]+)[)）]$/u.exec(n);
-      if (m) names.add(m[1]).add(m[2]);
+      const m = BRACKETS.exec(n);
+      if (!m) continue;
+      names.add(m[1]);
+      inner.push(m[2]);
     }
-    out.set(r.alpha_2, [...names]);
+    out.set(r.alpha_2, names);
+    brackets.set(r.alpha_2, inner);
   }
+  // A bracketed part that is another country's name only says whose part it
+  // is (Сен-Мартен (Франция) is Saint Martin, not France).
+  const owner = new Map();
+  for (const [cc, names] of out) for (const n of names) owner.set(n, owner.has(n) && owner.get(n) !== cc ? null : cc);
+  for (const [cc, inner] of brackets) for (const n of inner) if (!owner.has(n) || owner.get(n) === cc) out.get(cc).add(n);
+  for (const [cc, names] of out) out.set(cc, [...names]);
   return out;
 }
