@@ -2,6 +2,8 @@
 // second, no autocomplete, cache results. Callers only ask on explicit search.
 // Its answers are checked like any other input from outside: a row whose
 // numbers are not a point on the Earth is dropped, names are cut short.
+import { onceEach } from './once.js';
+
 export const NOMINATIM_URL = 'https://nominatim.openstreetmap.org/search';
 // Candidates asked for; the page lists them beside its own.
 export const LIMIT = 5;
@@ -79,7 +81,6 @@ export function createGeocoder({
     return () => clearTimeout(id);
   },
 } = {}) {
-  const cache = new Map();
   let queue = Promise.resolve();
   // Nothing sent yet: the first request goes at once.
   let last = -Infinity;
@@ -122,14 +123,14 @@ export function createGeocoder({
 
   // Resolves to the checked places, best first ([] when none); rejects on
   // network failure (not cached, so a later search can try again).
-  function geocode(query) {
-    const key = query.trim().toLowerCase();
-    if (cache.has(key)) return cache.get(key);
-    const p = queue.then(() => request(query.trim()));
+  const answers = onceEach((key, query) => {
+    const p = queue.then(() => request(query));
     queue = p.catch(() => {});
-    cache.set(key, p);
-    p.catch(() => cache.delete(key));
     return p;
+  });
+  function geocode(query) {
+    const q = query.trim();
+    return answers(q.toLowerCase(), q);
   }
   // The network is back (the page's online event): ask again at once.
   geocode.reset = () => {

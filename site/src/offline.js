@@ -3,6 +3,7 @@
 // named place beside the readout. Their data is read on demand, after the
 // world has been drawn, so opening the map does not wait for it.
 import { loadJson } from './assets.js';
+import { once } from './once.js';
 import { DIVISIONS_ASSET, loadPlaces } from './places.js';
 import { nearestIndex, nearest, describeNearest } from './nearest.js';
 import { LabelLayer, divisionLayer } from './maplayers.js';
@@ -28,7 +29,11 @@ export function addOfflineLayers(map, { renderer, pane }) {
       if (!map.hasLayer(divisions)) divisions.addTo(map);
       return;
     }
-    ready.divisions ??= loadJson(DIVISIONS_ASSET).then((data) => {
+    ready.divisions = loadDivisions();
+  };
+  // Read once; a failed read is tried again at the next zoom.
+  const loadDivisions = once(() =>
+    loadJson(DIVISIONS_ASSET).then((data) => {
       divisions = divisionLayer(data, {
         renderer,
         pane,
@@ -36,9 +41,7 @@ export function addOfflineLayers(map, { renderer, pane }) {
         style: { color: '#c4ad93', weight: 0.7, opacity: 0.9, dashArray: '4 3', fill: false },
       });
       showDivisions();
-    });
-    ready.divisions.catch(() => (ready.divisions = null));
-  };
+    }));
   map.on('zoomend', showDivisions);
   showDivisions();
   ready.divisionsShown = () => !!divisions && map.hasLayer(divisions);

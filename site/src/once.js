@@ -4,11 +4,12 @@
 //   const shard = onceEach((i) => load(i));
 //   shard(3); shard(3);   // one load
 //   shard.clear();        // forget them all
+// Arguments after the key reach `make` from the call that makes the promise.
 export function onceEach(make) {
   const kept = new Map();
-  const get = (key) => {
+  const get = (key, ...args) => {
     if (!kept.has(key)) {
-      const p = Promise.resolve().then(() => make(key));
+      const p = Promise.resolve().then(() => make(key, ...args));
       kept.set(key, p);
       p.catch(() => {
         if (kept.get(key) === p) kept.delete(key);
