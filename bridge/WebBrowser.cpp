@@ -343,8 +343,9 @@ static GObject* talvoren_web_browser_constructor(GType type, guint count, GObjec
 
 // The page process (with the network process) takes a few tenths of a
 // second to start, and WebKit starts it at the first load. Once the window
-// is on screen and idle, a blank page starts it, so "打开地图" finds it
-// running. Nothing is shown or fetched, and the view still has no document.
+// has painted its first frame and is idle, a blank page starts it, so
+// "打开地图" finds it running. Nothing is shown or fetched, and the view
+// still has no document.
 static gboolean prepare_page_process(gpointer view) noexcept
 {
     auto& state = state_of(view);
@@ -361,12 +362,21 @@ static gboolean prepare_page_process(gpointer view) noexcept
     return G_SOURCE_REMOVE;
 }
 
-static void on_first_map(GtkWidget* view, gpointer)
+// After the window's first frame: starting a process competes for the
+// processor with the window's own appearance.
+static void on_first_paint(GdkFrameClock* clock, gpointer view)
 {
-    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_first_paint), view);
     auto& state = state_of(view);
     if (!state.hasDocument && !state.prepareSoon)
         state.prepareSoon = g_idle_add_full(G_PRIORITY_LOW, prepare_page_process, view, nullptr);
+}
+
+static void on_first_map(GtkWidget* view, gpointer)
+{
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    if (GdkFrameClock* clock = gtk_widget_get_frame_clock(view))
+        g_signal_connect_object(clock, "after-paint", G_CALLBACK(on_first_paint), view, G_CONNECT_DEFAULT);
 }
 
 static void talvoren_web_browser_constructed(GObject* object)
