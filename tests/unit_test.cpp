@@ -23,6 +23,21 @@ using namespace testing_support;
 
 namespace {
 
+// An error "outer" that wraps the error "内层错误".
+std::exception_ptr NestedError()
+{
+    try {
+        try {
+            throw std::runtime_error("内层错误");
+        } catch (...) {
+            std::throw_with_nested(std::runtime_error("outer"));
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 // ---- the site's addresses ---------------------------------------------------------
 
 TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
@@ -174,16 +189,7 @@ TEST(LastResortText, KindModuleAddressThenTheInnermostMessageEndingInADot)
         EXPECT_EQ(rest.find_first_not_of("0123456789ABCDEF"), 16u);
         EXPECT_EQ(rest.substr(16), ".\n" + c.message);
     }
-    std::exception_ptr nested;
-    try {
-        try {
-            throw std::runtime_error("内层错误");
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("outer"));
-        }
-    } catch (...) {
-        nested = std::current_exception();
-    }
+    const std::exception_ptr nested = NestedError();
     const std::string text = app::LastResortText(nested);
     EXPECT_TRUE(text.ends_with(".\n内层错误.")) << text;
 }
@@ -206,16 +212,7 @@ TEST(ErrorText, DotIsAppendedAfterCharactersAboveIt)
 
 TEST(ErrorText, InnermostMessageOfNestedErrorsIsShown)
 {
-    std::exception_ptr nested;
-    try {
-        try {
-            throw std::runtime_error("内层错误");
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("outer"));
-        }
-    } catch (...) {
-        nested = std::current_exception();
-    }
+    const std::exception_ptr nested = NestedError();
     EXPECT_EQ(toolkit::ExceptionMessage(nested), "内层错误");
     EXPECT_EQ(toolkit::ExceptionMessage(std::make_exception_ptr(std::logic_error("single"))), "single");
 }
