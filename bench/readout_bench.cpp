@@ -474,7 +474,6 @@ void MeasureLongValues(testing_support::FixtureServer& server)
         Result(key + "longest_gap_ms", static_cast<double>(gaps.longest) / 1000);
         Result(key + "program_cpu_percent", cpu / seconds * 100);
         Result(key + "held_bytes", static_cast<double>(TextOf(Form1->Edit_citylng).size()));
-        std::printf("# page %s\n", EvalInPage("location.href + ' ' + citylng.value.length").c_str());
     }
     g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
 }

@@ -12,5 +12,3 @@ const require = createRequire(import.meta.url);
 export const SCALE = 20;
 
 export const coarseWorldData = () => worldLines(require('world-atlas/countries-110m.json'), SCALE);
-
-export const coarseWorldModule = () => `export default ${JSON.stringify(coarseWorldData())};`;
