@@ -4,8 +4,8 @@ import L from 'leaflet';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
-import { flatPolygons, coastLines } from './world.js';
-import { worldPolygons, worldLines } from './worldlayers.js';
+import { flatPolygons, coastRuns } from './world.js';
+import { worldLand, worldLines } from './worldlayers.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
 import { loadLater } from './later.js';
@@ -75,10 +75,9 @@ const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 // Either world, coarse or 1:50m, is drawn by the same layers in the same
 // styles, so the one replacing the other changes only the detail.
 const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
+// The land filled and its coast stroked, from the same points.
 const landLayer = (land) =>
-  worldPolygons(land, { ...worldBase, stroke: false, fill: true, fillColor: '#f7f4ec', fillOpacity: 1 });
-const coastLayer = (land) =>
-  worldLines(coastLines(land), { ...worldBase, color: '#8fb3c9', weight: 0.8, opacity: 1, fill: false });
+  worldLand(land, coastRuns, { ...worldBase, fill: true, fillColor: '#f7f4ec', fillOpacity: 1, color: '#8fb3c9', weight: 0.8, opacity: 1 });
 const borderLayer = (lines) =>
   worldLines(lines, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false });
 
@@ -109,7 +108,7 @@ const landOf = (world) => flatPolygons(world.land.map(linesOf(world)));
 // The coarse world is part of the page and drawn at once, so the first
 // frame is a map; the 1:50m world is read meanwhile and takes its place.
 const coarseLand = landOf(coarseWorld);
-const coarse = L.layerGroup([landLayer(coarseLand), coastLayer(coarseLand), borderLayer(linesOf(coarseWorld)(coarseWorld.borders))]).addTo(map);
+const coarse = L.layerGroup([landLayer(coarseLand), borderLayer(linesOf(coarseWorld)(coarseWorld.borders))]).addTo(map);
 window.__mapReady = false;
 const firstFrame = onScreen().then(() => {
   timings.first = stamp();
@@ -124,9 +123,7 @@ async function fullWorld() {
   const world = JSON.parse(new TextDecoder().decode(bytes));
   const land = landOf(world);
   await nextTask();
-  const layers = [landLayer(land)];
-  await nextTask();
-  layers.push(coastLayer(land), borderLayer(linesOf(world)(world.borders)));
+  const layers = [landLayer(land), borderLayer(linesOf(world)(world.borders))];
   await nextTask();
   // In one task: the canvas is redrawn once, with the new world and without the old.
   L.layerGroup(layers).addTo(map);

@@ -57,29 +57,26 @@ export function flatPolygons(polygons) {
 const onSeam = (p) => Math.abs(Math.abs(((p[0] % 360) + 360) % 360 - 180)) < 1e-9;
 const nearPole = (p) => Math.abs(p[1]) > 89.9;
 
-// Coastlines from the polygons' rings, without the artificial edges along the
-// antimeridian cut and around the pole.
-export function coastLines(polygons) {
-  const lines = [];
-  for (const polygon of polygons) {
-    for (const ring of polygon) {
-      let line = [ring[0]];
-      for (let i = 1; i < ring.length; i++) {
-        const a = ring[i - 1];
-        const b = ring[i];
-        const cut = jumps(a, b) || (onSeam(a) && onSeam(b)) || (nearPole(a) && nearPole(b));
-        if (cut) {
-          if (line.length > 1) lines.push(line);
-          line = [b];
-        } else {
-          line.push(b);
-        }
-      }
-      if (line.length > 1) lines.push(line);
+// The stretches [from, to) of a ring's points that are coast: all of it but
+// the artificial edges along the antimeridian cut and around the pole.
+export function coastRuns(ring) {
+  const runs = [];
+  let from = 0;
+  for (let i = 1; i < ring.length; i++) {
+    const a = ring[i - 1];
+    const b = ring[i];
+    if (jumps(a, b) || (onSeam(a) && onSeam(b)) || (nearPole(a) && nearPole(b))) {
+      if (i - from > 1) runs.push([from, i]);
+      from = i;
     }
   }
-  return lines;
+  if (ring.length - from > 1) runs.push([from, ring.length]);
+  return runs;
 }
+
+// Coastlines from the polygons' rings, as lines of their own.
+export const coastLines = (polygons) =>
+  polygons.flatMap((polygon) => polygon.flatMap((ring) => coastRuns(ring).map(([from, to]) => ring.slice(from, to))));
 
 // All polygon bodies of a GeoJSON object (Feature, FeatureCollection or geometry).
 export function polygonsOf(g) {

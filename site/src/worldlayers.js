@@ -1,136 +1,266 @@
-// The world's land, coasts and borders as Leaflet layers that project a
-// whole ring in one loop and clip only the rings that reach past the view.
-// Leaflet projects a shape point by point through the map (the map's, the
-// CRS's and the projection's calls, a power of two, a rounding and a bounds
-// update for each point), and clips every ring; for the 1:50m world's
-// ~140,000 points that was most of its first draw. Here each ring takes the
-// same CRS's same steps with what does not change hoisted out, so every
-// point lands on the pixel Leaflet would have put it on, and the parts
-// drawn are the ones Leaflet's clipping makes.
+// The world's land, coasts and borders as canvas layers whose points live in
+// typed arrays. Leaflet's own polygon keeps a LatLng, a projected Point and a
+// clipped, simplified copy of every point; for the 1:50m world's ~160,000
+// points those objects were most of the map's first draw and a good part of
+// the page's memory. Here each point is two numbers on the CRS's plane at
+// zoom 0, projected to pixels in one loop a zoom, and drawn straight from
+// that array: rings out of view skipped, points on the pixel before skipped,
+// and only a ring that reaches far past the view clipped, by Leaflet.
 import L from 'leaflet';
 
-const baseLatLngToPoint = L.CRS.latLngToPoint;
+// Beyond this many pixels from the view a ring is clipped before it is drawn:
+// far coordinates lose precision in the canvas's own arithmetic.
+const FAR = 1 << 20;
 
-// In place of L.Polyline's _projectLatlngs(latlngs, result, projectedBounds):
-// pushes each ring of layer points to result and widens projectedBounds
-// over them; the box of each ring is kept, in order, in this._ringBoxes.
-export function projectLatlngs(latlngs, result, projectedBounds) {
-  const boxes = (this._ringBoxes = []);
-  const map = this._map;
-  const crs = map.options.crs;
-  const zoom = map.getZoom();
-  const origin = map.getPixelOrigin();
-  // A CRS with a latLngToPoint of its own is asked point by point.
-  const plain = crs.latLngToPoint === baseLatLngToPoint;
-  const scale = crs.scale(zoom);
-  const toPoint = plain
-    ? (ll) => crs.transformation._transform(crs.projection.project(ll), scale)
-    : (ll) => crs.latLngToPoint(ll, zoom);
-  const walk = (list) => {
-    if (!(list[0] instanceof L.LatLng)) {
-      for (const inner of list) walk(inner);
-      return;
+// A ring's points for the canvas: [x0, y0, x1, y1, ...] at zoom 0, where
+// Leaflet's CRS.latLngToPoint puts them (its own steps, in its order, so a
+// point lands on the pixel Leaflet would round it to).
+function planePoints(crs, lines) {
+  let n = 0;
+  for (const line of lines) n += line.length;
+  const xy = new Float64Array(2 * n);
+  const starts = new Uint32Array(lines.length + 1);
+  if (crs.latLngToPoint !== L.CRS.latLngToPoint) throw new Error('world layers: the CRS must project as Leaflet\'s own CRS does');
+  const at = new L.LatLng(0, 0);
+  let k = 0;
+  lines.forEach((line, i) => {
+    starts[i] = k / 2;
+    for (const [lng, lat] of line) {
+      at.lat = lat;
+      at.lng = lng;
+      const p = crs.transformation._transform(crs.projection.project(at), 1);
+      xy[k++] = p.x;
+      xy[k++] = p.y;
     }
-    const ring = new Array(list.length);
+  });
+  starts[lines.length] = n;
+  return { xy, starts };
+}
+
+// The squared distance from point i to the segment a-b, as Leaflet's
+// LineUtil measures it.
+function sqToSegment(px, i, a, b) {
+  let x = px[2 * a];
+  let y = px[2 * a + 1];
+  let dx = px[2 * b] - x;
+  let dy = px[2 * b + 1] - y;
+  const dot = dx * dx + dy * dy;
+  if (dot > 0) {
+    const t = ((px[2 * i] - x) * dx + (px[2 * i + 1] - y) * dy) / dot;
+    if (t > 1) {
+      x = px[2 * b];
+      y = px[2 * b + 1];
+    } else if (t > 0) {
+      x += dx * t;
+      y += dy * t;
+    }
+  }
+  dx = px[2 * i] - x;
+  dy = px[2 * i + 1] - y;
+  return dx * dx + dy * dy;
+}
+
+// Marks in keep the points from..to-1 that Leaflet's simplification keeps at
+// a tolerance of one pixel (its smoothFactor 1): points closer than that to
+// the last one kept dropped, then Douglas-Peucker; both ends always kept.
+// order is scratch room for to - from indices.
+function simplify(px, keep, from, to, order) {
+  if (to - from < 3) {
+    keep.fill(1, from, to);
+    return;
+  }
+  let n = 0;
+  let prev = from;
+  order[n++] = from;
+  for (let i = from + 1; i < to; i++) {
+    const dx = px[2 * i] - px[2 * prev];
+    const dy = px[2 * i + 1] - px[2 * prev + 1];
+    if (dx * dx + dy * dy > 1) order[n++] = prev = i;
+  }
+  if (prev < to - 1) order[n++] = to - 1;
+  keep[order[0]] = 1;
+  keep[order[n - 1]] = 1;
+  // Douglas-Peucker over order[0..n), a stack of [first, last) spans.
+  const stack = [0, n - 1];
+  while (stack.length) {
+    const last = stack.pop();
+    const first = stack.pop();
+    let worst = 0;
+    let at = -1;
+    for (let k = first + 1; k < last; k++) {
+      const d = sqToSegment(px, order[k], order[first], order[last]);
+      if (d > worst) [worst, at] = [d, k];
+    }
+    if (worst > 1) {
+      keep[order[at]] = 1;
+      stack.push(first, at, at, last);
+    }
+  }
+}
+
+const WorldShapes = L.Path.extend({
+  // rings: lines of [lng, lat], filled as one even-odd shape when
+  // options.fill; runs: [ring, from, to) stretches to stroke. The points
+  // are kept only as numbers on the plane of options.crs, the map's CRS.
+  initialize(rings, runs, options) {
+    L.setOptions(this, options);
+    this._crs = this.options.crs ?? L.CRS.EPSG3857;
+    const { xy, starts } = planePoints(this._crs, rings);
+    this._xy = xy;
+    this._starts = starts;
+    this._runs = Uint32Array.from(runs.flat());
+    this._px = new Float64Array(xy.length);
+    this._boxes = new Float64Array(4 * (starts.length - 1));
+    this._keep = new Uint8Array(xy.length / 2);
+    this._order = new Uint32Array(xy.length / 2);
+  },
+
+  beforeAdd(map) {
+    if (map.options.crs !== this._crs) throw new Error('world layers: made for another CRS than the map\'s');
+    L.Path.prototype.beforeAdd.call(this, map);
+  },
+
+  // Every point to layer pixels at the map's zoom, each ring's box with it.
+  _project() {
+    const map = this._map;
+    const zoom = map.getZoom();
+    const scale = this._crs.scale(zoom);
+    const origin = map.getPixelOrigin();
+    const { _xy: xy, _starts: starts, _px: px, _boxes: boxes } = this;
     let minX = Infinity;
     let minY = Infinity;
     let maxX = -Infinity;
     let maxY = -Infinity;
-    for (let i = 0; i < list.length; i++) {
-      const p = toPoint(list[i])._round()._subtract(origin);
-      ring[i] = p;
-      if (p.x < minX) minX = p.x;
-      if (p.x > maxX) maxX = p.x;
-      if (p.y < minY) minY = p.y;
-      if (p.y > maxY) maxY = p.y;
-    }
-    projectedBounds.extend(L.point(minX, minY));
-    projectedBounds.extend(L.point(maxX, maxY));
-    result.push(ring);
-    boxes.push([minX, minY, maxX, maxY]);
-  };
-  walk(latlngs);
-}
-
-// In place of Leaflet's _clipPoints (leafletClip): at a small zoom most rings
-// lie wholly inside the view's bounds, and such a ring is its own part,
-// as Leaflet's clipping leaves it; the others are clipped by Leaflet one at
-// a time, which gives the parts it gives them all at once.
-export function clipWith(leafletClip, { widen }) {
-  return function clipPoints() {
-    const rings = this._rings;
-    const boxes = this._ringBoxes;
-    if (this.options.noClip || !boxes || boxes.length !== rings.length) return leafletClip.call(this);
-    let { min, max } = this._renderer._bounds;
-    // A polygon's bounds widened by its stroke, as Leaflet's are.
-    if (widen) {
-      const w = L.point(this.options.weight, this.options.weight);
-      [min, max] = [min.subtract(w), max.add(w)];
-    }
-    this._parts = [];
-    if (!this._pxBounds || !this._pxBounds.intersects(L.bounds(min, max))) return;
-    const parts = [];
-    try {
-      for (let i = 0; i < rings.length; i++) {
-        const [x0, y0, x1, y1] = boxes[i];
-        if (rings[i].length > 1 && x0 >= min.x && x1 <= max.x && y0 >= min.y && y1 <= max.y) {
-          parts.push(rings[i]);
-          continue;
-        }
-        this._rings = [rings[i]];
-        leafletClip.call(this);
-        parts.push(...this._parts);
+    for (let r = 0; r + 1 < starts.length; r++) {
+      let x0 = Infinity;
+      let y0 = Infinity;
+      let x1 = -Infinity;
+      let y1 = -Infinity;
+      for (let i = 2 * starts[r]; i < 2 * starts[r + 1]; i += 2) {
+        const x = Math.round(scale * xy[i]) - origin.x;
+        const y = Math.round(scale * xy[i + 1]) - origin.y;
+        px[i] = x;
+        px[i + 1] = y;
+        if (x < x0) x0 = x;
+        if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        if (y > y1) y1 = y;
       }
-    } finally {
-      this._rings = rings;
+      boxes.set([x0, y0, x1, y1], 4 * r);
+      if (x0 < minX) minX = x0;
+      if (x1 > maxX) maxX = x1;
+      if (y0 < minY) minY = y0;
+      if (y1 > maxY) maxY = y1;
     }
-    this._parts = parts;
-  };
+    this._simplify();
+    const w = this.options.stroke ? this.options.weight / 2 + 1 : 1;
+    this._pxBounds = minX <= maxX ? L.bounds([minX - w, minY - w], [maxX + w, maxY + w]) : null;
+  },
+
+  // Simplified as Leaflet simplifies each part, between the ends of every
+  // ring and of every stretch stroked, so each of them is drawn whole.
+  _simplify() {
+    const { _starts: starts, _runs: runs, _px: px, _keep: keep, _order: order } = this;
+    keep.fill(0);
+    let k = 0;
+    for (let r = 0; r + 1 < starts.length; r++) {
+      if (starts[r + 1] === starts[r]) continue;
+      // The first and last point of the ring and of each stretch.
+      const ends = [starts[r], starts[r + 1] - 1];
+      for (; k < runs.length && runs[k] === r; k += 3) ends.push(starts[r] + runs[k + 1], starts[r] + runs[k + 2] - 1);
+      ends.sort((a, b) => a - b);
+      for (let e = 0; e + 1 < ends.length; e++) {
+        if (ends[e + 1] > ends[e]) simplify(px, keep, ends[e], ends[e + 1] + 1, order);
+      }
+    }
+  },
+
+  _update() {
+    if (this._map) this._updatePath();
+  },
+
+  _containsPoint() {
+    return false;
+  },
+
+  // The renderer's view, widened by the stroke as Leaflet widens it.
+  _view() {
+    const { min, max } = this._renderer._bounds;
+    const w = this.options.weight + 1;
+    return [min.x - w, min.y - w, max.x + w, max.y + w];
+  },
+
+  // Traces points from..to of ring r, or nothing if the ring is out of view.
+  _trace(ctx, r, from, to, closed, view) {
+    const b = 4 * r;
+    const [x0, y0, x1, y1] = this._boxes.subarray(b, b + 4);
+    if (x1 < view[0] || y1 < view[1] || x0 > view[2] || y0 > view[3]) return;
+    const px = this._px;
+    if (x0 < view[0] - FAR || y0 < view[1] - FAR || x1 > view[2] + FAR || y1 > view[3] + FAR) {
+      this._traceClipped(ctx, from, to, closed, view);
+      return;
+    }
+    const keep = this._keep;
+    ctx.moveTo(px[2 * from], px[2 * from + 1]);
+    for (let i = from + 1; i < to; i++) if (keep[i]) ctx.lineTo(px[2 * i], px[2 * i + 1]);
+    if (closed) ctx.closePath();
+  },
+
+  // Leaflet's own clipping, for a ring that reaches far past the view.
+  _traceClipped(ctx, from, to, closed, view) {
+    const points = [];
+    for (let i = from; i < to; i++) if (this._keep[i]) points.push(L.point(this._px[2 * i], this._px[2 * i + 1]));
+    // A closed ring's last point repeats its first, as Leaflet's polygons' do not.
+    if (closed && points.length > 1 && points[0].equals(points.at(-1))) points.pop();
+    const bounds = L.bounds([view[0], view[1]], [view[2], view[3]]);
+    const shape = { _renderer: { _bounds: bounds }, _pxBounds: bounds, _rings: [points], options: { weight: 0 } };
+    (closed ? L.Polygon : L.Polyline).prototype._clipPoints.call(shape);
+    for (const part of shape._parts) {
+      part.forEach((p, j) => (j ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
+      if (closed) ctx.closePath();
+    }
+  },
+
+  _updatePath() {
+    const renderer = this._renderer;
+    if (!renderer._drawing || !this._pxBounds) return;
+    const ctx = renderer._ctx;
+    const o = this.options;
+    const view = this._view();
+    if (o.fill) {
+      ctx.beginPath();
+      for (let r = 0; r + 1 < this._starts.length; r++) this._trace(ctx, r, this._starts[r], this._starts[r + 1], true, view);
+      ctx.globalAlpha = o.fillOpacity;
+      ctx.fillStyle = o.fillColor || o.color;
+      ctx.fill(o.fillRule || 'evenodd');
+    }
+    if (o.stroke && o.weight !== 0) {
+      ctx.beginPath();
+      const runs = this._runs;
+      for (let k = 0; k < runs.length; k += 3) {
+        const start = this._starts[runs[k]];
+        this._trace(ctx, runs[k], start + runs[k + 1], start + runs[k + 2], false, view);
+      }
+      ctx.setLineDash?.(o._dashArray || []);
+      ctx.globalAlpha = o.opacity;
+      ctx.lineWidth = o.weight;
+      ctx.strokeStyle = o.color;
+      ctx.lineCap = o.lineCap;
+      ctx.lineJoin = o.lineJoin;
+      ctx.stroke();
+    }
+  },
+});
+
+// Land as polygon bodies (rings of [lng, lat], as in a GeoJSON MultiPolygon),
+// filled; with a stroke, the stretches coastRuns gives each ring are its coast.
+export function worldLand(polygons, coastRuns, options) {
+  const rings = polygons.flat();
+  const runs = rings.flatMap((ring, r) => coastRuns(ring).map(([from, to]) => [r, from, to]));
+  return new WorldShapes(rings, runs, options);
 }
 
-// In place of Leaflet's _convertLatLngs: the same LatLngs, nested alike, and
-// the same bounds, widened once a ring rather than point by point; a
-// polygon's ring drops a last point equal to its first, as Leaflet's does.
-export function convertWith({ closed }) {
-  return function convertLatLngs(latlngs) {
-    if (!L.LineUtil.isFlat(latlngs)) return latlngs.map((inner) => this._convertLatLngs(inner));
-    const ring = latlngs.map((p) => L.latLng(p));
-    let minLat = Infinity;
-    let minLng = Infinity;
-    let maxLat = -Infinity;
-    let maxLng = -Infinity;
-    for (const ll of ring) {
-      if (!ll) continue;
-      if (ll.lat < minLat) minLat = ll.lat;
-      if (ll.lat > maxLat) maxLat = ll.lat;
-      if (ll.lng < minLng) minLng = ll.lng;
-      if (ll.lng > maxLng) maxLng = ll.lng;
-    }
-    if (minLat <= maxLat) {
-      this._bounds.extend(L.latLng(minLat, minLng));
-      this._bounds.extend(L.latLng(maxLat, maxLng));
-    }
-    if (closed && ring.length >= 2 && ring[0] instanceof L.LatLng && ring[0].equals(ring[ring.length - 1])) ring.pop();
-    return ring;
-  };
+// Lines of [lng, lat], stroked.
+export function worldLines(lines, options) {
+  return new WorldShapes(lines, lines.map((line, r) => [r, 0, line.length]), { ...options, fill: false });
 }
-
-const WorldPolygon = L.Polygon.extend({
-  _convertLatLngs: convertWith({ closed: true }),
-  _projectLatlngs: projectLatlngs,
-  _clipPoints: clipWith(L.Polygon.prototype._clipPoints, { widen: true }),
-});
-const WorldPolyline = L.Polyline.extend({
-  _convertLatLngs: convertWith({ closed: false }),
-  _projectLatlngs: projectLatlngs,
-  _clipPoints: clipWith(L.Polyline.prototype._clipPoints, { widen: false }),
-});
-
-const toLatLngs = (line) => line.map(([lng, lat]) => new L.LatLng(lat, lng));
-
-// Polygon bodies (as in a GeoJSON MultiPolygon: rings of [lng, lat]) as one layer.
-export const worldPolygons = (polygons, options) =>
-  new WorldPolygon(polygons.map((rings) => rings.map(toLatLngs)), options);
-
-// Lines of [lng, lat] as one layer.
-export const worldLines = (lines, options) => new WorldPolyline(lines.map(toLatLngs), options);

@@ -1,5 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 
 // Leaflet reads a few browser globals as it loads; its geometry needs no DOM.
 globalThis.window ??= globalThis;
@@ -7,104 +9,126 @@ globalThis.devicePixelRatio ??= 1;
 globalThis.document ??= { documentElement: { style: {} }, createElement: () => ({ style: {} }) };
 globalThis.navigator ??= { userAgent: 'node', platform: '' };
 const { default: L } = await import('leaflet');
-const { projectLatlngs, worldPolygons, worldLines } = await import('../src/worldlayers.js');
+const { worldLand, worldLines } = await import('../src/worldlayers.js');
+const { coastRuns, coastLines, flatPolygons } = await import('../src/world.js');
+const { decodeLineText } = await import('../src/linetext.js');
 
-const ll = (line) => line.map(([lng, lat]) => L.latLng(lat, lng));
-// Land as the page has it: rings past ±180 (unwrapped), at the poles
-// (clamped by the projection), an empty ring; and lines.
-const shapes = [
-  [[ll([[10, 20], [30.123456, -40.5], [179.99, 89.999], [10, 20]]), ll([[15, 0], [16, 1], [15, 0]])]],
-  [[ll([[170, 65], [190, 66.5], [200, 70], [170, 65]])], [ll([[-180, -90], [180, -90], [180, -84], [-180, -90]])], [[]]],
-  ll([[-200.5, 10], [0, 0], [123.456789, -33.3]]),
-];
-const ownPoint = L.extend({}, L.CRS.EPSG3857, {
-  latLngToPoint: (latlng, zoom) => L.point(latlng.lng * 3 + zoom, latlng.lat * -2),
-});
-const cases = [
-  ['EPSG3857, the page map', L.CRS.EPSG3857, [0, 2, 7.5, 18], L.point(512, -37)],
-  ['EPSG3395, another projection', L.CRS.EPSG3395, [3], L.point(-100, 200)],
-  ['a CRS with its own latLngToPoint', ownPoint, [1, 4], L.point(0, 0)],
-];
-
-test('a ring projected at once lands every point on the pixel Leaflet puts it on, with the same bounds', () => {
-  for (const [what, crs, zooms, origin] of cases) {
-    for (const zoom of zooms) {
-      const map = Object.assign(Object.create(L.Map.prototype), { options: { crs }, _loaded: true, _zoom: zoom, _pixelOrigin: origin });
-      for (const latlngs of shapes) {
-        const leaflet = { rings: [], bounds: L.bounds([]) };
-        const ours = { rings: [], bounds: L.bounds([]) };
-        const own = { _map: map, _projectLatlngs: L.Polyline.prototype._projectLatlngs };
-        own._projectLatlngs(latlngs, leaflet.rings, leaflet.bounds);
-        projectLatlngs.call({ _map: map }, latlngs, ours.rings, ours.bounds);
-        assert.deepEqual(ours, leaflet, `${what}, zoom ${zoom}`);
-      }
-    }
-  }
-});
-
-test('the world layers hold the points and bounds L.geoJSON would make of the same shapes', () => {
-  // Closed rings (their last point dropped, as Leaflet does), one not closed.
-  const land = [
-    [[[10, 20], [30, -40], [40, 1], [10, 20]], [[15, 0], [16, 1], [15.5, 0.5], [15, 0]]],
-    [[[170, 65], [190, 66.5], [200, 70], [170, 65]]],
-    [[[-5, -60], [-1, -61], [-3, -50]]],
-  ];
-  const lines = [[[0, 0], [1, 1]], [[-200, 5], [-179, 6], [10, 7]]];
-  const geo = (g) => L.geoJSON(g).getLayers()[0];
-  const polygon = worldPolygons(land, { fill: true });
-  assert.ok(polygon instanceof L.Polygon);
-  const leafletPolygon = geo({ type: 'MultiPolygon', coordinates: land });
-  assert.deepEqual(polygon.getLatLngs(), leafletPolygon.getLatLngs());
-  assert.deepEqual(polygon.getBounds(), leafletPolygon.getBounds());
-  const line = worldLines(lines, { fill: false });
-  assert.ok(line instanceof L.Polyline && !(line instanceof L.Polygon));
-  const leafletLine = geo({ type: 'MultiLineString', coordinates: lines });
-  assert.deepEqual(line.getLatLngs(), leafletLine.getLatLngs());
-  assert.deepEqual(line.getBounds(), leafletLine.getBounds());
-  assert.equal(line.options.fill, false);
-});
-
-test('the world layers clip to the same parts as Leaflet, the rings wholly in view left whole', () => {
-  // CRS.Simple at zoom 0: a point [x, y] is the pixel (x, y).
-  const map = Object.assign(Object.create(L.Map.prototype), {
-    options: { crs: L.CRS.Simple },
-    _loaded: true,
-    _zoom: 0,
-    _pixelOrigin: L.point(0, 0),
-  });
-  const renderer = { options: {}, _bounds: L.bounds([0, 0], [100, 80]) };
-  const at = (ring) => ring.map(([x, y]) => [x, -y]);
-  // Inside; across the right, top, bottom and left edges; outside; inside only
-  // with a polygon's stroke widening (x 102); a single point; out and back in.
-  const rings = [
-    [[10, 10], [20, 10], [20, 20], [10, 20], [10, 10]],
-    [[90, 10], [120, 10], [120, 30], [90, 30], [90, 10]],
-    [[30, -10], [40, 10], [50, 10], [30, -10]],
-    [[20, 70], [30, 90], [40, 70], [20, 70]],
-    [[-10, 40], [10, 40], [10, 50], [-10, 40]],
-    [[200, 200], [210, 200], [210, 210], [200, 200]],
-    [[95, 5], [102, 5], [102, 50], [95, 5]],
-    [[50, 40]],
-    [[5, 5], [60, -20], [70, 60], [130, 70], [40, 70]],
-  ];
-  const pixels = (layer) => {
+// A map at a zoom and pixel origin, and a renderer whose canvas records what
+// is traced: each fill and each stroke as its list of parts of [x, y].
+function stage(crs, zoom, origin, view = L.bounds([-1e9, -1e9], [1e9, 1e9])) {
+  const map = Object.assign(Object.create(L.Map.prototype), { options: { crs }, _loaded: true, _zoom: zoom, _pixelOrigin: origin });
+  const drawn = [];
+  let parts = [];
+  const ctx = {
+    beginPath: () => (parts = []),
+    moveTo: (x, y) => parts.push([[x, y]]),
+    lineTo: (x, y) => parts.at(-1).push([x, y]),
+    closePath() {},
+    fill: () => drawn.push(['fill', parts]),
+    stroke: () => drawn.push(['stroke', parts]),
+    setLineDash() {},
+  };
+  const renderer = { _ctx: ctx, _drawing: true, _bounds: view, options: {} };
+  const draw = (layer) => {
+    drawn.length = 0;
     Object.assign(layer, { _map: map, _renderer: renderer });
     layer._project();
-    // Twice, as every redraw clips again.
-    layer._clipPoints();
-    layer._clipPoints();
-    return layer._parts.map((part) => part.map((p) => [p.x, p.y]));
+    layer._updatePath();
+    return Object.fromEntries(drawn);
   };
-  const options = { weight: 3 };
-  for (const shapes of [rings.map((r) => [r]), [rings.slice(5, 6)], [[rings[0], rings[6]]]]) {
-    const land = shapes.map((polygon) => polygon.map(at));
-    const ours = pixels(worldPolygons(land, options));
-    assert.deepEqual(ours, pixels(L.geoJSON({ type: 'MultiPolygon', coordinates: land }, options).getLayers()[0]));
+  return { map, draw };
+}
+
+// Leaflet's own polyline over the same points: projected, clipped to the
+// view, simplified (smoothFactor 1), as it draws them.
+function leafletParts(map, view, lines, closed) {
+  const layer = closed ? L.polygon([], { weight: 0 }) : L.polyline([], { weight: 0 });
+  layer._setLatLngs(lines.map((line) => line.map(([lng, lat]) => L.latLng(lat, lng))));
+  Object.assign(layer, { _map: map, _renderer: { _bounds: view, options: {} } });
+  layer._project();
+  layer._clipPoints();
+  layer._simplifyPoints();
+  return layer._parts.map((part) => part.map((p) => [p.x, p.y]));
+}
+
+// Lines of [lng, lat] of every kind the world has: long and wiggly, past
+// ±180, at the poles (clamped by the projection), a single point, empty.
+const wiggle = (lng0, lat0, n) => Array.from({ length: n }, (_, i) => [lng0 + i * 0.37, lat0 + Math.sin(i * 1.3) * 2 + i * 0.01]);
+const lines = [
+  wiggle(-20, 10, 200),
+  [[170, 65], [190, 66.5], [200, 70], [185, 71]],
+  [[-180, -90], [180, -90], [180, -84], [30.123456, -40.5]],
+  [[10, 20]],
+  [],
+];
+
+test('the world lines draw on the pixels Leaflet projects and simplifies them to, at every zoom', () => {
+  const cases = [
+    [L.CRS.EPSG3857, [0, 2, 7.5, 18], L.point(512, -37)],
+    [L.CRS.EPSG3395, [3], L.point(-100, 200)],
+  ];
+  for (const [crs, zooms, origin] of cases) {
+    for (const zoom of zooms) {
+      const { map, draw } = stage(crs, zoom, origin);
+      const ours = draw(worldLines(lines, { crs, weight: 1 })).stroke;
+      const theirs = leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), lines.filter((l) => l.length > 1), false);
+      assert.deepEqual(ours.filter((part) => part.length > 1), theirs, `${crs.code} zoom ${zoom}`);
+    }
   }
-  const lines = rings.map(at);
-  const ours = pixels(worldLines(lines, options));
-  assert.deepEqual(ours, pixels(L.geoJSON({ type: 'MultiLineString', coordinates: lines }, options).getLayers()[0]));
-  // The ring inside is its own part; the one across the edge is cut at it.
-  assert.deepEqual(ours[0], rings[0]);
-  assert.ok(ours.some((part) => part.some(([x]) => x === 100)));
+  assert.throws(() => worldLines(lines, { crs: L.extend({}, L.CRS.EPSG3857, { latLngToPoint: () => L.point(0, 0) }) }), /CRS/);
+});
+
+test('land is filled ring by ring and stroked only along its coast, never along the antimeridian cut or the pole edge', () => {
+  // An island cut at the antimeridian, made continuous, and Antarctica's
+  // ring along the pole: their artificial edges are filled, not stroked.
+  const island = [[[170, -10], [180, -10], [180, -20], [170, -20], [170, -10]]];
+  const pole = [[[-180, -90], [-90, -70], [0, -75], [90, -70], [180, -90], [-180, -90]]];
+  const land = [island, pole];
+  const { map, draw } = stage(L.CRS.EPSG3857, 2, L.point(0, 0));
+  const { fill, stroke } = draw(worldLand(land, coastRuns, { weight: 1, fill: true, stroke: true }));
+  assert.deepEqual(fill, leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), land.flat(), false));
+  assert.deepEqual(stroke, leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), coastLines(land), false));
+  const x180 = map.project([0, 180], 2).x;
+  for (const part of stroke) {
+    for (let i = 1; i < part.length; i++) assert.ok(!(part[i - 1][0] === x180 && part[i][0] === x180), 'a stroke along the cut');
+  }
+  // Without a stroke, only the fill.
+  assert.deepEqual(Object.keys(draw(worldLand(land, coastRuns, { fill: true, stroke: false }))), ['fill']);
+});
+
+test('a ring out of view is not traced, one far past it is clipped as Leaflet clips it', () => {
+  // CRS.Simple at zoom 0: [lng, lat] is the pixel (lng, -lat).
+  const view = L.bounds([0, 0], [100, 80]);
+  const at = (ring) => ring.map(([x, y]) => [x, -y]);
+  const inside = at([[10, 10], [20, 10], [20, 20], [10, 10]]);
+  const outside = at([[300, 300], [310, 300], [310, 310], [300, 300]]);
+  const far = at([[50, 40], [5e6, 40], [5e6, 60], [50, 60], [50, 40]]);
+  const { map, draw } = stage(L.CRS.Simple, 0, L.point(0, 0), view);
+  const { fill, stroke } = draw(worldLand([[inside], [outside], [far]], coastRuns, { crs: L.CRS.Simple, weight: 1, fill: true, stroke: true }));
+  const clipped = leafletParts(map, L.bounds([-2, -2], [102, 82]), [far], true)[0];
+  assert.deepEqual(fill, [inside.map(([x, y]) => [x, -y]), clipped]);
+  assert.ok(clipped.every(([x]) => x <= 102), 'clipped at the view');
+  assert.equal(stroke.length, 2, 'the ring out of view has no coast drawn');
+});
+
+test('the shipped 1:50m world at the opening zoom is drawn from a fraction of its points, on Leaflet\'s pixels', async () => {
+  const { worldLines: worldText } = await import('../tools/worldlines.mjs');
+  const { WORLD_SCALE } = await import('../tools/assets.mjs');
+  const topo = JSON.parse(readFileSync(createRequire(import.meta.url).resolve('world-atlas/countries-50m.json'), 'utf8'));
+  const world = worldText(topo, WORLD_SCALE);
+  const land = flatPolygons(world.land.map((texts) => texts.map((t) => decodeLineText(t, world.scale))));
+  const { map, draw } = stage(L.CRS.EPSG3857, 2, L.point(0, 0));
+  const { fill } = draw(worldLand(land, coastRuns, { fill: true, stroke: false }));
+  const points = land.flat().reduce((n, ring) => n + ring.length, 0);
+  const drawn = fill.reduce((n, part) => n + part.length, 0);
+  assert.ok(drawn < points / 4, `${drawn} of ${points} points drawn`);
+  // Every ring is traced, in order; one that is all coast is simplified as
+  // Leaflet simplifies it (one cut at the antimeridian or the pole is
+  // simplified up to each end of its coast instead).
+  const rings = land.flat();
+  assert.equal(fill.length, rings.length);
+  const whole = rings.map((ring) => coastRuns(ring)).map((runs, i) => runs.length === 1 && runs[0][1] - runs[0][0] === rings[i].length);
+  assert.ok(whole.filter(Boolean).length > rings.length - 20);
+  const theirs = leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), rings, false);
+  assert.deepEqual(fill.filter((_, i) => whole[i]), theirs.filter((_, i) => whole[i]));
 });
