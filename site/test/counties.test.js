@@ -165,7 +165,7 @@ test("Wikidata's point places a county nothing else does, only under its own nam
     // Two divisions at the very same point: a copy.
     330109: [30.18, 120.26, '萧山区', 'Q5'],
     330110: [30.18, 120.26, '余杭区', 'Q6'],
-    // 建德市 300 km from 杭州 (a 60 km reach, its prefecture's counties all near).
+    // 建德市 300 km from 杭州: beyond any reach, its prefecture's counties all near.
     330182: [27.5, 119.3, '建德市', 'Q7'],
     // A municipality's district, measured from the province's point.
     11: [39.9, 116.4, '北京市', 'Q8'],
@@ -180,7 +180,7 @@ test("Wikidata's point places a county nothing else does, only under its own nam
   for (const name of ['淳安县', '萧山区', '余杭区', '建德市']) assert.equal(at.get(name).how, null, name);
 });
 
-test('counties no GeoNames place locates land inside their province by their Wikidata point', () => {
+test('counties no GeoNames place locates land inside their province by their Wikidata point, the outlying ones too', () => {
   // GeoNames admin1 codes of four provinces, and counties of theirs that
   // neither GeoNames file places (urban districts, small counties).
   const provinces = { 河北省: '10', 辽宁省: '19', 四川省: '32', 贵州省: '18' };
@@ -192,6 +192,10 @@ test('counties no GeoNames place locates land inside their province by their Wik
     ['丹棱县', 'CN.32'],
     ['南明区', 'CN.18'],
     ['贞丰县', 'CN.18'],
+    // Outlying counties, 80-130 km from their prefecture's seat.
+    ['彰武县', 'CN.19'],
+    ['万源市', 'CN.32'],
+    ['望谟县', 'CN.18'],
   ];
   const province = (name) => provinces[name] ?? null;
   const gazetteer = readCities(cities500File());

@@ -273,6 +273,11 @@ const km = (a, b) => {
 // itself outranks them.
 const DERIVED = new Set(['towns', 'town-pinyin', 'town-pinyin-fuller']);
 
+// How far from its prefecture's point a county's Wikidata point may lie at
+// least: the outlying counties of the compact prefectures of the east lie
+// 80-130 km from their seats (彰武县, 饶河县, 万源市).
+const REACH_KM = 150;
+
 // For counties still without a point, or with one only derived amid their
 // towns: Wikidata's, checked.
 function placeByWikidata(counties, wikidata) {
@@ -291,11 +296,12 @@ function placeByWikidata(counties, wikidata) {
     if (!v || v[2] !== c.name || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
     const point = pointOf(c.code);
     // The prefecture's point (a municipality's is the province's), else the
-    // middle of its located counties; how far those lie from it bounds this one.
+    // middle of its located counties; how far those lie from it bounds this
+    // one, with room for the outlying county the others do not reach to.
     const own = (located.get(c.prefecture) || []).filter((o) => o !== c);
     const centre = pointOf(c.prefecture) || pointOf(c.prefecture.slice(0, 2)) || (own.length ? medoid(own) : null);
     if (!centre) continue;
-    const reach = Math.max(60, 1.25 * Math.max(0, ...own.map((o) => km(o, centre))));
+    const reach = Math.max(REACH_KM, 1.5 * Math.max(0, ...own.map((o) => km(o, centre))));
     if (km(point, centre) > reach) continue;
     Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
   }
