@@ -13,7 +13,7 @@ export const DIVISIONS_ASSET = 'divisions.json';
 
 // The search's data (tools/searchdata.mjs, read by src/placeindex.js).
 export const SHARDS = 256;
-export const KINDS = ['country', 'division', 'city', 'district'];
+export const KINDS = ['country', 'division', 'city', 'district', 'town'];
 export const shardName = (i) => `search-${i}.json.gz`;
 
 const HAN = /\p{Script=Han}/u;

@@ -29,7 +29,7 @@ export async function parseShard(bytes) {
 }
 
 // Zoom the map shows a found place at, by kind, unless its row has its own.
-const ZOOM = { country: 5, division: 7, city: 10, district: 12 };
+const ZOOM = { country: 5, division: 7, city: 10, district: 12, town: 12 };
 
 const HAN = /\p{Script=Han}/u;
 const ONLY_HAN = /^[\p{Script=Han}]+$/u;
@@ -43,6 +43,8 @@ const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
 // Words a country's name is said with or without: island(s), in Chinese and
 // Japanese, and state, in Chinese, Japanese and Korean (日本国, 일본국, 蒙古国).
 const ISLAND = /(?:群岛|群島|諸島|岛|島|国|國|국)$/u;
+// Most counties of one name an address is looked for in (8 are 城关区 or 鼓楼区).
+const MAX_SHARED_COUNTIES = 8;
 // A division abroad this many times as populous as its namesake is the one meant.
 const SHARED_SIZE = 10;
 // Candidates listed.
@@ -87,6 +89,7 @@ export function kindText(p) {
   if (p.kind === 'country') return '国家/地区';
   if (p.kind === 'division') return '一级行政区';
   if (p.kind === 'district') return '区县';
+  if (p.kind === 'town') return '乡镇/街道';
   return p.capital ? '首都' : '城镇';
 }
 
@@ -215,8 +218,9 @@ export function createGazetteer(load) {
     // language, French Guiana's in another), or two divisions abroad of
     // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
     // is 40 times Liberia's county): the first is only a guess.
-    const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.score * SHARED_SIZE >= best.score);
-    const shared = sure && (best.kind === 'country' || best.kind === 'division') && alike(best) && shown.some((c) => c !== best && alike(c));
+    // So are two of China's towns of one name (城关镇).
+    const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.score * SHARED_SIZE >= best.score);
+    const shared = sure && ['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c));
     return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 
@@ -239,7 +243,11 @@ export function createGazetteer(load) {
         const found = (await match(head, within)).filter((h) => h.tier >= 2 && isChinese(h));
         // An address goes on after its divisions: the deepest named whole.
         const named = found.find((h) => h.match === 'exact' && normalise(h.full) === head);
-        for (const h of found.filter((x) => x.level !== 3 && x.kind !== 'district').slice(0, 3)) {
+        // Inside a higher division, or a county (the one of several 鼓楼区
+        // whose streets the rest names), a place named after it.
+        const higher = found.filter((x) => x.level !== 3 && x.kind !== 'district' && x.kind !== 'town').slice(0, 3);
+        const containers = [...higher, ...found.filter((x) => x.level === 3).slice(0, MAX_SHARED_COUNTIES)];
+        for (const h of containers) {
           const inner = await resolve(chars.slice(i).join('').trim(), h.key, depth + 1);
           if (inner.sure && !(inner.approx && whole[0]?.tier >= 1)) return inner;
         }

@@ -67,7 +67,7 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
     }
     const hit = offline?.sure ? offline.best : null;
     const partial = hit && (offline.approx || hit.up || offline.shared);
-    const note = !hit ? '' : offline.approx ? approxNote(hit) : hit.up ? upNote(hit) : offline.shared ? MESSAGES.shared : '';
+    const note = !hit ? '' : offline.approx ? approxNote(hit) : offline.shared ? MESSAGES.shared : hit.up ? upNote(hit) : '';
     if (hit && !partial)
       return { result: hit, source: 'gazetteer', message: '', candidates: offline.candidates, note: offline.candidates.length > 1 ? MESSAGES.sameName : '' };
 

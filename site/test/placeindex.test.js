@@ -444,6 +444,40 @@ test('an address lands at its deepest division, approximate', async () => {
   assert.deepEqual([other.approx, other.best.key], [true, 'p3301']);
 });
 
+test('a town or street of the tables is found in its county and shown at the county; an address picks the county whose street it names', async () => {
+  const { areas, towns } = divisionData();
+  const countyOf = (town, county) =>
+    towns.filter((t) => t.name === town && areas.some((a) => a.code === t.code && a.name === county)).map((t) => `d${t.code}`);
+  const at = async (key) => (await world.g.lookup(areas.find((a) => `d${a.code}` === key).name)).candidates.find((c) => c.key === key);
+  // [text, the county it lies in]: streets of one of several 鼓楼区, 城关区, 南山区.
+  const cases = [
+    ['中关村街道', 'd110108'],
+    ['北京市海淀区中关村街道27号', 'd110108'],
+    ...[['鼓楼区', '南街街道'], ['城关区', '娘热街道'], ['南山区', '富力街道']].map(([county, street]) => {
+      const [only, ...more] = countyOf(street, county);
+      assert.equal(more.length, 0, `${county}${street} is one county's`);
+      return [`${county}${street}241号`, only];
+    }),
+  ];
+  for (const [q, k] of cases) {
+    const a = await world.g.lookup(q);
+    assert.ok(a.sure && a.best.kind === 'town' && a.best.in.includes(k), `${q} → ${a.best?.key} ${a.best?.ctx}`);
+    const county = await at(k);
+    assert.deepEqual([a.best.lng, a.best.lat, a.best.up], [county.lng, county.lat, county.up || county.full], q);
+  }
+  // A name several towns bear, and no other place, is shared: a guess, all listed.
+  const bearers = new Map();
+  for (const t of towns) bearers.set(t.name, (bearers.get(t.name) ?? 0) + 1);
+  let tried = 0;
+  for (const [name] of [...bearers].filter(([, n]) => n >= 2).slice(0, 200)) {
+    const a = await world.g.lookup(name);
+    if (!a.candidates.length || !a.candidates.every((c) => c.kind === 'town')) continue;
+    tried++;
+    assert.ok(a.sure && a.shared && a.candidates.length > 1, `${name}: ${a.candidates.length} listed, shared ${a.shared}`);
+  }
+  assert.ok(tried > 20, `${tried} shared street names tried`);
+});
+
 test('every GB/T 2260 division is found by its full name, its 市+区 and 省+市+区 forms, and its own short form', async () => {
   const { provinces, cities, areas } = divisionData();
   const province = new Map(provinces.map((p) => [p.province, p.name]));

@@ -73,17 +73,24 @@ test('a sure offline match is applied; a loose one only listed, after Nominatim 
   assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
 });
 
-test('one of two countries bearing the name is applied as a guess, and both listed', async () => {
-  const shared = { ...sure(P('Guyana'), [P('French Guiana')]), shared: true };
-  for (const [online, who] of [[false, ['lookup']], [true, ['lookup', 'nominatim']]]) {
-    const { find, asked } = harness({ lookup: shared, online });
-    const got = await find('Гвиана');
-    assert.deepEqual(asked, who);
-    assert.equal(got.result?.name, 'Guyana');
-    assert.equal(got.message, MESSAGES.shared);
-    assert.equal(got.note, MESSAGES.shared);
-    assert.equal(got.approximate, true);
-    assert.deepEqual(got.candidates.map((c) => c.name), ['Guyana', 'French Guiana']);
+test('one of two countries, or two towns shown at their counties, bearing the name is applied as a guess, and both listed', async () => {
+  const cases = [
+    ['Гвиана', P('Guyana'), P('French Guiana')],
+    // Said to be one of several, not only to be at the county.
+    ['东四街道', P('东四街道', { up: '东城区' }), P('东四街道 ', { up: '九台区' })],
+  ];
+  for (const [q, one, other] of cases) {
+    const shared = { ...sure(one, [other]), shared: true };
+    for (const [online, who] of [[false, ['lookup']], [true, ['lookup', 'nominatim']]]) {
+      const { find, asked } = harness({ lookup: shared, online });
+      const got = await find(q);
+      assert.deepEqual(asked, who);
+      assert.equal(got.result?.name, one.name);
+      assert.equal(got.message, MESSAGES.shared);
+      assert.equal(got.note, MESSAGES.shared);
+      assert.equal(got.approximate, true);
+      assert.deepEqual(got.candidates.map((c) => c.name), [one.name, other.name]);
+    }
   }
 });
 

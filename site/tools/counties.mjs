@@ -52,7 +52,7 @@ const require = createRequire(import.meta.url);
 const COUNTY_SUFFIX = /(?:自治县|自治旗|新区|区|县|市|旗)$/u;
 const PINYIN_SUFFIX = [['区', 'qu'], ['县', 'xian'], ['旗', 'qi'], ['市', 'shi']];
 const latin = (s) => s.toLowerCase().replace(/[^a-z]/g, '');
-const TOWN_SUFFIX = /(?:街道办事处|街道|地区办事处|办事处|镇|乡|苏木)$/u;
+export const TOWN_SUFFIX = /(?:街道办事处|街道|地区办事处|办事处|镇|乡|苏木)$/u;
 const SEAT_CODES = ['PPLA3', 'PPLA2', 'PPLA', 'PPLC'];
 
 // Wikidata's points of China's divisions, vendored (data/README.md):

@@ -28,7 +28,7 @@ import { pinyin } from 'pinyin-pro';
 import { isoCountryNames } from './isocodes.mjs';
 import * as OpenCC from 'opencc-js';
 import { readCities, HAN } from './geonames.mjs';
-import { chinaCounties, chinaPrefectures, divisionData, cities500File, fullerCities, wikidataCenters } from './counties.mjs';
+import { chinaCounties, chinaPrefectures, divisionData, cities500File, fullerCities, wikidataCenters, TOWN_SUFFIX } from './counties.mjs';
 import { chineseName } from './labels.mjs';
 import { containsPoint, innerPoint, bbox, fitZoom } from './geo.mjs';
 
@@ -375,6 +375,7 @@ export function buildPlaces() {
     return c.lng >= w - 0.1 && c.lng <= e + 0.1 && c.lat >= s - 0.1 && c.lat <= n + 0.1 && !divisionAt([c.lng, c.lat], null);
   };
   const prefectureOf = new Map(); // "4403" -> the prefecture's place
+  const countyOf = new Map(); // "440304" -> the county's place
   // Both GeoNames extracts: a seat may be in one and not the other (三亚).
   const ids500 = new Set(gazetteer500.map((r) => r.id));
   const seatRows = [...gazetteer500, ...cities.filter((r) => r.country === 'CN' && !ids500.has(r.id))];
@@ -424,6 +425,28 @@ export function buildPlaces() {
     };
     if (!here) place.up = above.full || above.label;
     places.push(place);
+    countyOf.set(c.code, place);
+  }
+  // China's towns and streets (乡, 镇, 街道), which the tables name but give
+  // no point: found by their full names, inside their county, and shown at
+  // its point, said so (中关村街道 at 海淀区; 鼓楼区南街街道 in the 鼓楼区 that
+  // has it).
+  for (const t of gb.towns) {
+    const county = countyOf.get(t.code);
+    if (!county || !TOWN_SUFFIX.test(t.name) || [...t.name].length < 3) continue;
+    places.push({
+      key: `t${t.code}${t.town}`,
+      kind: 'town',
+      names: [t.name],
+      lng: county.lng,
+      lat: county.lat,
+      score: 0,
+      label: t.name,
+      ctx: `${county.ctx} ${county.label}`,
+      in: [...county.in.filter((k) => !k.startsWith('g')), county.key],
+      full: t.name,
+      up: county.up || county.full,
+    });
   }
   for (const p of places) {
     p.lng = round5(p.lng);
