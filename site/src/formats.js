@@ -18,6 +18,8 @@ export const shardName = (i) => `search-${i}.json.gz`;
 
 const HAN = /\p{Script=Han}/u;
 
+const VU = { '': 'ブ', ァ: 'バ', ィ: 'ビ', ェ: 'ベ', ォ: 'ボ' };
+
 export function normalise(s) {
   return String(s ?? '')
     // Accents on Latin letters count for nothing (Hokkaidō = Hokkaido, Hà Nội
@@ -26,6 +28,12 @@ export function normalise(s) {
     .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
     .normalize('NFKC')
     .toLowerCase()
+    // Russian writes е for ё (Объединенные = Объединённые), Japanese ブ, バ,
+    // ビ, ベ, ボ for ヴ, ヴァ, ... (カーボベルデ = カーボヴェルデ), and a
+    // typographic apostrophe is the typed one (Côte d’Ivoire).
+    .replace(/ё/gu, 'е')
+    .replace(/ヴ([ァィェォ]?)/gu, (_, small) => VU[small])
+    .replace(/[’‘ʼ]/gu, "'")
     .replace(/\p{Cf}+/gu, '')
     .replace(/\s+/g, ' ')
     // A hyphen between words is written with spaces about it, or none

@@ -26,6 +26,7 @@ import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
 import { pinyin } from 'pinyin-pro';
 import { isoCountryNames } from './isocodes.mjs';
+import { cldrTerritoryNames } from './cldr.mjs';
 import * as OpenCC from 'opencc-js';
 import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties, chinaPrefectures, divisionData, cities500File, fullerCities, wikidataCenters } from './counties.mjs';
@@ -249,15 +250,17 @@ export function buildPlaces() {
 
   // Countries.
   const isoNames = isoCountryNames();
+  // CLDR's names in every locale, with their short and variant forms.
+  const cldrNames = cldrTerritoryNames();
   const countryLabel = new Map();
   for (const f of worldShapes()) {
     const cc = countryCode(f);
     if (!cc) continue;
     const names = [f.properties.name];
     for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
-    // Official names and more translations (iso-codes), and the simplified
-    // form of a name given only in traditional characters (阿拉伯聯合酋長國).
-    const iso = isoNames.get(cc) ?? [];
+    // Official names and more translations (iso-codes, CLDR), and the
+    // simplified form of a name given only in traditional characters (阿拉伯聯合酋長國).
+    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? [])];
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [f.properties.name]));
     const label = countries.getName(cc, 'zh') || f.properties.name;
@@ -276,7 +279,7 @@ export function buildPlaces() {
     if (!seat) continue;
     const names = [];
     for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
-    const iso = isoNames.get(cc) ?? [];
+    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? [])];
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     const main = countries.getName(cc, 'en') || seat.name;
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [main]));
