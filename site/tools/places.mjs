@@ -26,7 +26,7 @@ import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
 import { pinyin } from 'pinyin-pro';
 import { isoCountryNames } from './isocodes.mjs';
-import { cldrTerritoryNames } from './cldr.mjs';
+import { cldrTerritoryNames, cldrSubdivisionNames } from './cldr.mjs';
 import * as OpenCC from 'opencc-js';
 import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties, chinaPrefectures, divisionData, cities500File, fullerCities, wikidataCenters } from './counties.mjs';
@@ -293,6 +293,7 @@ export function buildPlaces() {
   for (const p of places) if (p.kind === 'country' && sovereignOf.has(p.key)) p.in = uniq([...p.in, sovereignOf.get(p.key)]);
 
   // First-level divisions.
+  const cldrDivisions = cldrSubdivisionNames();
   const divisions = [];
   for (const f of divisionShapes()) {
     const p = f.properties;
@@ -302,8 +303,12 @@ export function buildPlaces() {
     const key = gn || `ne${p.ne_id}`;
     const names = [p.name, p.name_en, p.woe_name];
     for (const [k, v] of Object.entries(p)) if ((k.startsWith('name_') && k !== 'name_len') || k === 'name_alt') names.push(...String(v ?? '').split('|'));
-    // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Hokkaido Prefecture.
-    for (const t of [p.type, p.type_en]) if (t && /^[A-Za-z ]+$/.test(t) && p.name_en && !p.name_en.endsWith(t)) names.push(`${p.name_en} ${t}`);
+    // CLDR's names, by the division's ISO 3166-2 code.
+    const cldr = (p.iso_3166_2 && cldrDivisions.get(p.iso_3166_2)) || [];
+    names.push(...cldr);
+    // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Kabardino-Balkar Republic.
+    for (const t of [p.type, p.type_en])
+      if (t && /^[A-Za-z ]+$/.test(t)) for (const n of [p.name_en, ...cldr.filter((x) => /^[\p{Script=Latin} '-]+$/u.test(x))]) if (n && !n.endsWith(t)) names.push(`${n} ${t}`);
     const mains = [p.name, p.name_en];
     const all = uniq(names.filter((n) => n && n !== '-99' && !othersOwn(n, cc, mains) && !anotherDivisions(n, mains)));
     const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
