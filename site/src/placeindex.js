@@ -41,8 +41,11 @@ const MAX_DEPTH = 3;
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
 // Words a country's name is said with or without: island(s), in Chinese and
-// Japanese, and state, in Chinese, Japanese and Korean (日本国, 일본국, 蒙古国).
-const ISLAND = /(?:群岛|群島|諸島|岛|島|国|國|국)$/u;
+// Japanese, and state, republic, kingdom and federation, in Chinese, Japanese
+// and Korean (日本国, 일본국, 蒙古国, ギリシャ共和国, 코소보 공화국,
+// 荷兰王国, 澳大利亚联邦), two of them at most (ミャンマー連邦共和国).
+const ISLAND = / ?(?:共和国|共和國|공화국|王国|王國|왕국|联邦|聯邦|連邦|연방|群岛|群島|諸島|岛|島|国|國|국)$/u;
+const STATE_WORDS = 2;
 // A division abroad this many times as populous as its namesake is the one meant.
 const SHARED_SIZE = 10;
 // Candidates listed.
@@ -253,9 +256,12 @@ export function createGazetteer(load) {
     if (deepest) return { ...answer([deepest]), approx: true };
     // An island territory is named with the word for island or without it
     // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
-    // for state (利比亚国, 쿠웨이트국): sure only of a country.
-    const stem = q.replace(ISLAND, '');
-    if (stem !== q && [...stem].length >= 2) {
+    // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a country.
+    let stem = q;
+    for (let i = 0; i < STATE_WORDS; i++) {
+      const shorter = stem.replace(ISLAND, '');
+      if (shorter === stem || [...shorter].length < 2) break;
+      stem = shorter;
       const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);
       if (isles.length) return answer(isles);
     }
