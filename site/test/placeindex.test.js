@@ -74,6 +74,21 @@ test('accents on Latin letters are folded, marks of other scripts kept', () => {
   assert.equal(normalise('\u202e北京\ufeff'), '北京');
 });
 
+test('spellings a language treats as the same letters are the same name: ё and е, ヴ and ブ, the typographic apostrophe', () => {
+  const same = [
+    ['Объединённые Арабские Эмираты', 'Объединенные Арабские Эмираты'],
+    ['ЁЛКА', 'елка'],
+    ['カーボヴェルデ', 'カーボベルデ'],
+    ['ヴァヌアツ', 'バヌアツ'],
+    ['セントビンセント・グレナディーン諸島', 'セントヴィンセント・グレナディーン諸島'],
+    ['ボ', 'ヴォ'],
+    ['Côte d’Ivoire', "Cote d'Ivoire"],
+  ];
+  assert.deepEqual(same.map(([a, b]) => [a, normalise(a) === normalise(b)]), same.map(([a]) => [a, true]));
+  // Other marks and letters stay: が is not か, Й not И, ウ not ヴ.
+  for (const [a, b] of [['が', 'か'], ['Йошкар', 'Иошкар'], ['ウ', 'ヴ']]) assert.notEqual(normalise(a), normalise(b), a);
+});
+
 test("a hyphenated name is found with a space for its hyphen, unless that is another place's own name", async () => {
   const { g } = open(
     searchShards([
@@ -285,6 +300,55 @@ test('a country is found with the word for island or state or without it, and on
   for (const [q] of cases) {
     const a = await world.g.lookup(q);
     got.push([q, a.sure ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test('a country is found with the word for republic, kingdom or federation, two such words at most, and only a country so', async () => {
+  const cases = [
+    ['ギリシャ共和国', 'GR'],
+    ['トルコ共和国', 'TR'],
+    ['爱尔兰共和国', 'IE'],
+    ['코소보 공화국', 'XK'],
+    ['エスワティニ王国', 'SZ'],
+    ['澳大利亚联邦', 'AU'],
+    ['오스트레일리아 연방', 'AU'],
+    ['ミャンマー連邦共和国', 'MM'], // federation, then republic
+    ['미얀마 연방 공화국', 'MM'],
+    ['フィジー諸島共和国', 'FJ'], // islands, then republic
+    ['北京共和国', null],
+    ['杭州联邦', null],
+    ['伦敦王国', null], // a city abroad is no country
+    ['共和国', null],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test('names only CLDR gives, found in the built data (territories, their short forms, divisions)', async () => {
+  const cases = [
+    ['ロシア', 'RU'],
+    ['러시아', 'RU'],
+    ['한국', 'KR'],
+    ['대만', 'TW'],
+    ['アメリカ', 'US'],
+    ['Palästina', 'PS'],
+    ['Swasiland', 'SZ'],
+    ['Congo (DRC)', 'CD'],
+    ['Бермудские острова', 'BM'], // о-ва written out
+    ['Объединенные Арабские Эмираты', 'AE'], // iso-codes' Объединённые, with е
+    ['Соединенные Штаты Америки', 'US'],
+    ['Altai Krai', 'RU.04'], // subdivisions
+    ['Kabardino-Balkar Republic', 'RU.22'],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure && !a.shared ? a.best.key : null]);
   }
   assert.deepEqual(got, cases);
 });
