@@ -42,6 +42,26 @@ export function normalise(s) {
     .trim();
 }
 
+// Words a country's name is said with or without: island(s), in Chinese and
+// Japanese, and state, republic, kingdom and federation, in Chinese, Japanese
+// and Korean (日本国, 일본국, 蒙古国, ギリシャ共和国, 코소보 공화국,
+// 荷兰王国, 澳大利亚联邦); two of them at most (ミャンマー連邦共和国).
+export const STATE_WORD = / ?(?:共和国|共和國|공화국|王国|王國|왕국|联邦|聯邦|連邦|연방|群岛|群島|諸島|岛|島|国|國|국)$/u;
+export const STATE_WORDS = 2;
+
+// A name without those words, each shorter form of two characters or more
+// (ミャンマー連邦共和国 -> ミャンマー連邦, ミャンマー).
+export function stateStems(name) {
+  const out = [];
+  let stem = name;
+  for (let i = 0; i < STATE_WORDS; i++) {
+    const shorter = stem.replace(STATE_WORD, '');
+    if (shorter === stem || [...shorter].length < 2) break;
+    out.push((stem = shorter));
+  }
+  return out;
+}
+
 // A hyphenated name also said with a space (Port-Vila = Port Vila), indexed so.
 export function spacedForm(name) {
   const spaced = name.replace(/(\p{L})-(?=\p{L})/gu, '$1 ');

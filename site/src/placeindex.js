@@ -18,7 +18,7 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from './once.js';
-import { KINDS, normalise, shardOf, keyLength } from './formats.js';
+import { KINDS, normalise, shardOf, keyLength, stateStems } from './formats.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from './formats.js';
 
@@ -40,12 +40,11 @@ const MAX_DEPTH = 3;
 // "Name (Country)": the name, and the country in brackets (full-width ones
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
-// Words a country's name is said with or without: island(s), in Chinese and
-// Japanese, and state, republic, kingdom and federation, in Chinese, Japanese
-// and Korean (日本国, 일본국, 蒙古国, ギリシャ共和国, 코소보 공화국,
-// 荷兰王国, 澳大利亚联邦), two of them at most (ミャンマー連邦共和国).
-const ISLAND = / ?(?:共和国|共和國|공화국|王国|王國|왕국|联邦|聯邦|連邦|연방|群岛|群島|諸島|岛|島|国|國|국)$/u;
-const STATE_WORDS = 2;
+// The English words for a kind of state before its name (Commonwealth of
+// Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands);
+// not Republic ("Republic of China" is not 中国) nor State ("State of
+// Georgia" is a US state's).
+const POLITY_OF = /^(?:commonwealth|territory|bailiwick|department|collectivity|country|federation|kingdom|principality|grand duchy|sultanate) of (?:the )?(.+)$/u;
 // A division abroad this many times as populous as its namesake is the one meant.
 const SHARED_SIZE = 10;
 // Candidates listed.
@@ -256,12 +255,11 @@ export function createGazetteer(load) {
     if (deepest) return { ...answer([deepest]), approx: true };
     // An island territory is named with the word for island or without it
     // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
-    // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a country.
-    let stem = q;
-    for (let i = 0; i < STATE_WORDS; i++) {
-      const shorter = stem.replace(ISLAND, '');
-      if (shorter === stem || [...shorter].length < 2) break;
-      stem = shorter;
+    // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
+    // country (formats.js, stateStems).
+    // Or, in English, after the word for its kind (Commonwealth of Australia).
+    const polity = POLITY_OF.exec(q)?.[1];
+    for (const stem of polity ? [polity] : stateStems(q)) {
       const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);
       if (isles.length) return answer(isles);
     }
