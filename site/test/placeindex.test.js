@@ -320,6 +320,15 @@ test('a country is found with the word for republic, kingdom or federation, two 
     ['杭州联邦', null],
     ['伦敦王国', null], // a city abroad is no country
     ['共和国', null],
+    // English: the word for its kind before the name, not Republic nor State.
+    ['Commonwealth of Australia', 'AU'],
+    ['Bailiwick of Jersey', 'JE'],
+    ['Territory of the Cocos (Keeling) Islands', 'CC'],
+    ['Kingdom of the Netherlands', 'NL'],
+    ['Country of Georgia', 'GE'],
+    ['Republic of China', null], // not 中国
+    ['State of Georgia', null], // a US state's name, not the country's
+    ['Commonwealth of Virginia', null],
   ];
   const got = [];
   for (const [q] of cases) {
@@ -327,6 +336,32 @@ test('a country is found with the word for republic, kingdom or federation, two 
     got.push([q, a.sure ? a.best.key : null]);
   }
   assert.deepEqual(got, cases);
+});
+
+test("a country's name without the word for state is its own, unless another place bears it as its name", async () => {
+  const { g } = open(
+    searchShards([
+      place('AA', 'country', ['アアア国', 'アアア'], 10, 10, 1e6, [], { stems: ['アアア'] }),
+      place('BB', 'country', ['アアア共和国'], 20, 10, 9e6, [], { stems: ['アアア'] }),
+      place('CC', 'country', ['ベベベ諸島'], 30, 10, 1e3, [], { stems: ['ベベベ'] }),
+      place('g1', 'city', ['ベベベ'], 40, 10, 1e3, ['XX']),
+      place('DD', 'country', ['デデデ連邦'], 50, 10, 1e3, [], { stems: ['デデデ'] }),
+    ]),
+  );
+  const cases = [
+    ['アアア', 'AA'], // AA's own name, though BB is the more populous
+    ['アアア共和国', 'BB'],
+    ['ベベベ', 'g1'], // a town's own name stays the town's
+    ['デデデ', 'DD'],
+  ];
+  for (const [q, key] of cases) assert.equal((await g.exact(q))?.key ?? null, key, q);
+  // The built data: 中央アフリカ共和国, ミクロネシア連邦, オーランド諸島 are
+  // said without the word; ドミニカ is Dominica's (ドミニカ国), not the
+  // Dominican Republic's (ドミニカ共和国).
+  const built = [['中央アフリカ', 'CF'], ['ミクロネシア', 'FM'], ['オーランド', 'AX'], ['ドミニカ', 'DM'], ['ドミニカ共和国', 'DO']];
+  const got = [];
+  for (const [q] of built) got.push([q, (await world.g.exact(q))?.key ?? null]);
+  assert.deepEqual(got, built);
 });
 
 test('names only CLDR gives, found in the built data (territories, their short forms, divisions)', async () => {

@@ -12,6 +12,9 @@
 //   label  the name shown (Chinese where the data has it), ctx its context;
 //   zoom   for a country or division, the zoom that shows it whole;
 //   capital  a country's capital city;
+//   stems  a country's names without the word for island, state or republic
+//          (中央アフリカ, ミクロネシア, オーランド), its own unless another
+//          place bears one as its name (ドミニカ stays Dominica's);
 //   level, full  for China's GB/T 2260 divisions: 1 province, 2 prefecture,
 //          3 county, and the full official name (杭州市, 西湖区);
 //   up     a division the data has no point for: the full name of the
@@ -32,6 +35,7 @@ import { readCities, HAN } from './geonames.mjs';
 import { chinaCounties, chinaPrefectures, divisionData, cities500File, fullerCities, wikidataCenters } from './counties.mjs';
 import { chineseName } from './labels.mjs';
 import { containsPoint, innerPoint, bbox, fitZoom } from './geo.mjs';
+import { stateStems } from '../src/formats.js';
 
 const require = createRequire(import.meta.url);
 const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
@@ -266,7 +270,7 @@ export function buildPlaces() {
     const label = countries.getName(cc, 'zh') || f.properties.name;
     countryLabel.set(cc, label);
     const [lng, lat] = pointIn(f.geometry, at(capitals.get(cc)));
-    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: fitZoom(f.geometry, VIEW, COUNTRY_ZOOM) });
+    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), stems: uniq(all.flatMap(stateStems)), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: fitZoom(f.geometry, VIEW, COUNTRY_ZOOM) });
   }
 
   // Countries and territories the outlines lack (Réunion, Gibraltar,
@@ -285,7 +289,7 @@ export function buildPlaces() {
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [main]));
     const label = countries.getName(cc, 'zh') || main;
     countryLabel.set(cc, label);
-    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), lng: seat.lng, lat: seat.lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: TERRITORY_ZOOM });
+    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), stems: uniq(all.flatMap(stateStems)), lng: seat.lng, lat: seat.lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: TERRITORY_ZOOM });
   }
 
   // A dependency is inside its state for a qualified name (阿鲁巴（荷兰）).

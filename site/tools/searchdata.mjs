@@ -26,7 +26,9 @@ export function searchShards(places = buildPlaces()) {
   for (const i of order) {
     const own = ownNames[i];
     const p = places[i];
-    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n))])];
+    // So is a country's name without the word for state (places.mjs, stems).
+    const stems = (p.stems ?? []).map(normalise).filter((n) => n && !taken.has(n));
+    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n)), ...stems])];
     for (const name of keys) {
       const s = shards[shardOf(name)];
       let at = s.index.get(i);
