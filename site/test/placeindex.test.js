@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns, wholeAdmins } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -386,6 +386,30 @@ test('names only CLDR gives, found in the built data (territories, their short f
     got.push([q, a.sure && !a.shared ? a.best.key : null]);
   }
   assert.deepEqual(got, cases);
+});
+
+test("Natural Earth's name for a country is its own only where its divisions make up the whole of one", async () => {
+  const row = (cc, admin) => ({ properties: { iso_a2: cc, admin } });
+  const of = wholeAdmins([
+    row('VI', 'United States Virgin Islands'),
+    row('VI', 'United States Virgin Islands'),
+    row('NZ', 'New Zealand'),
+    row('NZ', 'Tokelau'), // one part of NZ's divisions
+    row('PS', 'Gaza Strip'),
+    row('PS', 'West Bank'),
+    row('RU', 'Russia'),
+    row('UA', 'Russia'), // Crimea, filed under both
+    row('UA', 'Ukraine'),
+    row('-99', 'Northern Cyprus'),
+  ]);
+  assert.deepEqual([...of].sort(), [['VI', ['United States Virgin Islands']]]);
+  const built = [['United States Virgin Islands', 'VI'], ['French Southern and Antarctic Lands', 'TF'], ['Territory of the French Southern and Antarctic Lands', 'TF'], ['Tokelau', 'TK'], ['Gaza Strip', null]];
+  const got = [];
+  for (const [q] of built) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure && a.best.kind === 'country' ? a.best.key : null]);
+  }
+  assert.deepEqual(got, built);
 });
 
 test("dependencies belong to their state, its home the most populous of them", () => {

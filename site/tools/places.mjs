@@ -108,6 +108,28 @@ export function divisionShapes() {
   return JSON.parse(readFileSync(file, 'utf8')).features;
 }
 
+// alpha-2 -> [Natural Earth's admin name] for each country whose divisions
+// all carry one admin name that no other country's divisions carry.
+export function wholeAdmins(features) {
+  const admins = new Map(); // cc -> its divisions' admin names
+  const ccs = new Map(); // admin name -> the countries of its divisions
+  for (const f of features) {
+    const p = f.properties;
+    const cc = (p.gn_a1_code && p.gn_a1_code.split('.')[0]) || p.iso_a2;
+    if (!cc || !/^[A-Z]{2}$/.test(cc) || !p.admin) continue;
+    if (!admins.has(cc)) admins.set(cc, new Set());
+    admins.get(cc).add(p.admin);
+    if (!ccs.has(p.admin)) ccs.set(p.admin, new Set());
+    ccs.get(p.admin).add(cc);
+  }
+  const out = new Map();
+  for (const [cc, names] of admins) {
+    const [name] = names;
+    if (names.size === 1 && ccs.get(name).size === 1) out.set(cc, [name]);
+  }
+  return out;
+}
+
 // A point for a place with an outline: the capital when it lies inside, else
 // the source's own label point when inside, else the inner point.
 function pointIn(geometry, ...candidates) {
@@ -256,6 +278,11 @@ export function buildPlaces() {
   const isoNames = isoCountryNames();
   // CLDR's names in every locale, with their short and variant forms.
   const cldrNames = cldrTerritoryNames();
+  // Natural Earth's name for the country its divisions make up, where they
+  // make up the whole of one (United States Virgin Islands, French Southern
+  // and Antarctic Lands; not Tokelau, which it files among New Zealand's, nor
+  // Gaza Strip, one part of Palestine's).
+  const adminNames = wholeAdmins(divisionShapes());
   const countryLabel = new Map();
   for (const f of worldShapes()) {
     const cc = countryCode(f);
@@ -264,7 +291,7 @@ export function buildPlaces() {
     for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
     // Official names and more translations (iso-codes, CLDR), and the
     // simplified form of a name given only in traditional characters (阿拉伯聯合酋長國).
-    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? [])];
+    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? []), ...(adminNames.get(cc) ?? [])];
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [f.properties.name]));
     const label = countries.getName(cc, 'zh') || f.properties.name;
@@ -283,7 +310,7 @@ export function buildPlaces() {
     if (!seat) continue;
     const names = [];
     for (const lang of countries.getSupportedLanguages()) names.push(...[countries.getName(cc, lang, { select: 'all' })].flat());
-    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? [])];
+    const iso = [...(isoNames.get(cc) ?? []), ...(cldrNames.get(cc) ?? []), ...(adminNames.get(cc) ?? [])];
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     const main = countries.getName(cc, 'en') || seat.name;
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [main]));
