@@ -41,22 +41,25 @@ const MAX_DEPTH = 3;
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
 // The English words for a kind of state before its name (Commonwealth of
-// Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands);
-// not Republic ("Republic of China" is not 中国) nor State ("State of
-// Georgia" is a US state's).
-const POLITY_OF = /^(?:commonwealth|territory|bailiwick|department|collectivity|country|federation|kingdom|principality|grand duchy|sultanate) of (?:the )?(.+)$/u;
+// Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands;
+// State of Eritrea where no division bears the rest as its name: "State of
+// Georgia" is a US state's, "State of Mexico" a Mexican one's); not Republic
+// ("Republic of China" is not 中国).
+const POLITY_OF = /^(state|commonwealth|territory|bailiwick|department|collectivity|country|federation|kingdom|principality|grand duchy|sultanate) of (?:the )?(.+)$/u;
+const AMBIGUOUS_POLITY = 'state';
 // A division abroad this many times as populous as its namesake is the one meant.
 const SHARED_SIZE = 10;
 // Candidates listed.
 export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
 // (those of divisions only) added to it.
-const ZH_SUFFIXES = ['特别行政区', '自治区', '自治州', '自治县', '自治旗', '新区', '地区', '省', '市', '区', '县', '旗', '盟', '州', '镇', '乡'];
+const ZH_SUFFIXES = ['特别行政区', '特別行政区', '自治区', '自治州', '自治县', '自治旗', '新区', '地区', '省', '市', '区', '县', '旗', '盟', '州', '镇', '乡'];
 const ZH_DIVISIONS = ZH_SUFFIXES.filter((s) => s !== '镇' && s !== '乡');
 // The kinds of Chinese division a suffix names: a query ending in one finds
 // only divisions whose own suffix is of the same kind.
 const SUFFIX_KIND = {
-  特别行政区: 'province', 自治区: 'province', 省: 'province',
+  // 特別行政区 as Japanese writes it (香港特別行政区).
+  特别行政区: 'province', 特別行政区: 'province', 自治区: 'province', 省: 'province',
   市: 'city',
   自治州: 'prefecture', 州: 'prefecture', 盟: 'prefecture', 地区: 'prefecture',
   新区: 'district', 区: 'district',
@@ -258,9 +261,11 @@ export function createGazetteer(load) {
     // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
     // country (formats.js, stateStems).
     // Or, in English, after the word for its kind (Commonwealth of Australia).
-    const polity = POLITY_OF.exec(q)?.[1];
+    const [, word, polity] = POLITY_OF.exec(q) ?? [];
     for (const stem of polity ? [polity] : stateStems(q)) {
-      const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);
+      const all = await match(stem, within);
+      if (word === AMBIGUOUS_POLITY && all.some((c) => c.kind === 'division')) break;
+      const isles = all.filter((c) => c.kind === 'country' && c.tier >= 1);
       if (isles.length) return answer(isles);
     }
     return answer(whole, { sure: false });
