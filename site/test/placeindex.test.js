@@ -320,14 +320,16 @@ test('a country is found with the word for republic, kingdom or federation, two 
     ['杭州联邦', null],
     ['伦敦王国', null], // a city abroad is no country
     ['共和国', null],
-    // English: the word for its kind before the name, not Republic nor State.
+    // English: the word for its kind before the name, not Republic.
     ['Commonwealth of Australia', 'AU'],
     ['Bailiwick of Jersey', 'JE'],
     ['Territory of the Cocos (Keeling) Islands', 'CC'],
     ['Kingdom of the Netherlands', 'NL'],
     ['Country of Georgia', 'GE'],
     ['Republic of China', null], // not 中国
-    ['State of Georgia', null], // a US state's name, not the country's
+    ['State of Eritrea', 'ER'],
+    ['State of Georgia', null], // a US state's name too: not sure of the country
+    ['State of Mexico', 'MX.15'], // the Mexican state's own name, not Mexico
     ['Commonwealth of Virginia', null],
   ];
   const got = [];
@@ -341,11 +343,11 @@ test('a country is found with the word for republic, kingdom or federation, two 
 test("a country's name without the word for state is its own, unless another place bears it as its name", async () => {
   const { g } = open(
     searchShards([
-      place('AA', 'country', ['アアア国', 'アアア'], 10, 10, 1e6, [], { stems: ['アアア'] }),
-      place('BB', 'country', ['アアア共和国'], 20, 10, 9e6, [], { stems: ['アアア'] }),
-      place('CC', 'country', ['ベベベ諸島'], 30, 10, 1e3, [], { stems: ['ベベベ'] }),
+      place('AA', 'country', ['アアア国', 'アアア'], 10, 10, 1e6, [], { also: ['アアア'] }),
+      place('BB', 'country', ['アアア共和国'], 20, 10, 9e6, [], { also: ['アアア'] }),
+      place('CC', 'country', ['ベベベ諸島'], 30, 10, 1e3, [], { also: ['ベベベ'] }),
       place('g1', 'city', ['ベベベ'], 40, 10, 1e3, ['XX']),
-      place('DD', 'country', ['デデデ連邦'], 50, 10, 1e3, [], { stems: ['デデデ'] }),
+      place('DD', 'country', ['デデデ連邦'], 50, 10, 1e3, [], { also: ['デデデ'] }),
     ]),
   );
   const cases = [
@@ -362,6 +364,25 @@ test("a country's name without the word for state is its own, unless another pla
   const got = [];
   for (const [q] of built) got.push([q, (await world.g.exact(q))?.key ?? null]);
   assert.deepEqual(got, built);
+});
+
+test("China's divisions are found as Japanese writes them, unless that is a place's own name", async () => {
+  const cases = [
+    ['広東省', 'CN.30'],
+    ['黒竜江省', 'CN.08'],
+    ['瀋陽市', 'p2101'],
+    ['広州市天河区', 'd440106'],
+    ['香港特別行政区', 'HK'], // 特別行政区 a suffix of its kind, as 特别行政区 is
+    ['澳門特別行政区', 'MO'],
+    ['日本特別行政区', null],
+    ['稲城', 'JP'], // Inagi, Tokyo, not 稻城县
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, !a.sure ? null : a.best.in[0] === 'JP' ? 'JP' : a.best.key]);
+  }
+  assert.deepEqual(got, cases);
 });
 
 test('names only CLDR gives, found in the built data (territories, their short forms, divisions)', async () => {

@@ -12,9 +12,10 @@
 //   label  the name shown (Chinese where the data has it), ctx its context;
 //   zoom   for a country or division, the zoom that shows it whole;
 //   capital  a country's capital city;
-//   stems  a country's names without the word for island, state or republic
-//          (中央アフリカ, ミクロネシア, オーランド), its own unless another
-//          place bears one as its name (ドミニカ stays Dominica's);
+//   also   names the place is found by unless another place bears one as
+//          its name: a country's without the word for island, state or
+//          republic (中央アフリカ, ミクロネシア, オーランド; ドミニカ stays
+//          Dominica's), a Chinese division's in Japanese forms (広東省);
 //   level, full  for China's GB/T 2260 divisions: 1 province, 2 prefecture,
 //          3 county, and the full official name (杭州市, 西湖区);
 //   up     a division the data has no point for: the full name of the
@@ -201,6 +202,14 @@ export function gbStems(name) {
 const toSimplified = OpenCC.Converter({ from: 't', to: 'cn' });
 const TRADITIONAL = [OpenCC.Converter({ from: 'cn', to: 't' }), OpenCC.Converter({ from: 'cn', to: 'tw' }), OpenCC.Converter({ from: 'cn', to: 'hk' })];
 const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.test(n)).flatMap((n) => TRADITIONAL.map((t) => t(n)))]);
+// And as Japanese writes them, in its own forms of the characters (広東省,
+// 黒竜江省, 香港特別行政区): names of their own unless a place bears one
+// as its name (稲城 is Inagi, Tokyo, not 稻城县).
+const toJapanese = OpenCC.Converter({ from: 't', to: 'jp' });
+const japaneseForms = (names) => {
+  const own = new Set(withTraditional(names));
+  return uniq([...own].filter((n) => HAN.test(n)).map(toJapanese).filter((n) => !own.has(n)));
+};
 
 // A prefecture's name in pinyin, as maps write it (保山 -> Baoshan, 玉树藏族自治州 -> Yushu).
 const pinyinStem = (name) => {
@@ -297,7 +306,7 @@ export function buildPlaces() {
     const label = countries.getName(cc, 'zh') || f.properties.name;
     countryLabel.set(cc, label);
     const [lng, lat] = pointIn(f.geometry, at(capitals.get(cc)));
-    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), stems: uniq(all.flatMap(stateStems)), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: fitZoom(f.geometry, VIEW, COUNTRY_ZOOM) });
+    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), also: uniq(all.flatMap(stateStems)), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: fitZoom(f.geometry, VIEW, COUNTRY_ZOOM) });
   }
 
   // Countries and territories the outlines lack (Réunion, Gibraltar,
@@ -316,7 +325,7 @@ export function buildPlaces() {
     const all = uniq(names).filter((n) => !othersOwn(n, cc, [main]));
     const label = countries.getName(cc, 'zh') || main;
     countryLabel.set(cc, label);
-    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), stems: uniq(all.flatMap(stateStems)), lng: seat.lng, lat: seat.lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: TERRITORY_ZOOM });
+    places.push({ key: cc, kind: 'country', names: uniq([...all, ...zhShortForms(all)]), also: uniq(all.flatMap(stateStems)), lng: seat.lng, lat: seat.lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom: TERRITORY_ZOOM });
   }
 
   // A dependency is inside its state for a qualified name (阿鲁巴（荷兰）).
@@ -395,6 +404,7 @@ export function buildPlaces() {
     place.level = 1;
     place.full = pr.name;
     place.names = uniq([...place.names, ...withTraditional([pr.name, ...gbStems(pr.name)])]);
+    place.also = uniq([...(place.also ?? []), ...japaneseForms([pr.name, ...gbStems(pr.name)])]);
     // A province of the tables that the world data holds as a country is
     // inside China all the same (中华人民共和国香港特别行政区).
     place.in = uniq([...place.in, 'CN']);
@@ -427,6 +437,7 @@ export function buildPlaces() {
       key: `p${c.code}`,
       kind: 'city',
       names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...pinyinStem(c.name)]),
+      also: japaneseForms([c.name, ...gbStems(c.name)]),
       lng: here ? c.lng : province.lng,
       lat: here ? c.lat : province.lat,
       score: seat?.population || 0,
@@ -451,6 +462,7 @@ export function buildPlaces() {
       key: `d${c.code}`,
       kind: 'district',
       names: withTraditional([c.name, ...gbStems(c.name)]),
+      also: japaneseForms([c.name, ...gbStems(c.name)]),
       lng: here ? c.lng : above.lng,
       lat: here ? c.lat : above.lat,
       score: Math.round((seat?.population || 0) * DISTRICT_SHARE),
