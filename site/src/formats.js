@@ -18,6 +18,8 @@ export const shardName = (i) => `search-${i}.json.gz`;
 
 const HAN = /\p{Script=Han}/u;
 
+const VU = { '': 'ブ', ァ: 'バ', ィ: 'ビ', ェ: 'ベ', ォ: 'ボ' };
+
 export function normalise(s) {
   return String(s ?? '')
     // Accents on Latin letters count for nothing (Hokkaidō = Hokkaido, Hà Nội
@@ -26,12 +28,38 @@ export function normalise(s) {
     .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
     .normalize('NFKC')
     .toLowerCase()
+    // Russian writes е for ё (Объединенные = Объединённые), Japanese ブ, バ,
+    // ビ, ベ, ボ for ヴ, ヴァ, ... (カーボベルデ = カーボヴェルデ), and a
+    // typographic apostrophe is the typed one (Côte d’Ivoire).
+    .replace(/ё/gu, 'е')
+    .replace(/ヴ([ァィェォ]?)/gu, (_, small) => VU[small])
+    .replace(/[’‘ʼ]/gu, "'")
     .replace(/\p{Cf}+/gu, '')
     .replace(/\s+/g, ' ')
     // A hyphen between words is written with spaces about it, or none
     // (Буркина -Фасо = Буркина-Фасо).
     .replace(/(\p{L}) ?- ?(?=\p{L})/gu, '$1-')
     .trim();
+}
+
+// Words a country's name is said with or without: island(s), in Chinese and
+// Japanese, and state, republic, kingdom and federation, in Chinese, Japanese
+// and Korean (日本国, 일본국, 蒙古国, ギリシャ共和国, 코소보 공화국,
+// 荷兰王国, 澳大利亚联邦); two of them at most (ミャンマー連邦共和国).
+export const STATE_WORD = / ?(?:共和国|共和國|공화국|王国|王國|왕국|联邦|聯邦|連邦|연방|群岛|群島|諸島|岛|島|国|國|국)$/u;
+export const STATE_WORDS = 2;
+
+// A name without those words, each shorter form of two characters or more
+// (ミャンマー連邦共和国 -> ミャンマー連邦, ミャンマー).
+export function stateStems(name) {
+  const out = [];
+  let stem = name;
+  for (let i = 0; i < STATE_WORDS; i++) {
+    const shorter = stem.replace(STATE_WORD, '');
+    if (shorter === stem || [...shorter].length < 2) break;
+    out.push((stem = shorter));
+  }
+  return out;
 }
 
 // A hyphenated name also said with a space (Port-Vila = Port Vila), indexed so.

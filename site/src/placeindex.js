@@ -18,7 +18,7 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from './once.js';
-import { KINDS, normalise, shardOf, keyLength } from './formats.js';
+import { KINDS, normalise, shardOf, keyLength, stateStems } from './formats.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from './formats.js';
 
@@ -40,9 +40,13 @@ const MAX_DEPTH = 3;
 // "Name (Country)": the name, and the country in brackets (full-width ones
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
-// Words a country's name is said with or without: island(s), in Chinese and
-// Japanese, and state, in Chinese, Japanese and Korean (日本国, 일본국, 蒙古国).
-const ISLAND = /(?:群岛|群島|諸島|岛|島|国|國|국)$/u;
+// The English words for a kind of state before its name (Commonwealth of
+// Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands;
+// State of Eritrea where no division bears the rest as its name: "State of
+// Georgia" is a US state's, "State of Mexico" a Mexican one's); not Republic
+// ("Republic of China" is not 中国).
+const POLITY_OF = /^(state|commonwealth|territory|bailiwick|department|collectivity|country|federation|kingdom|principality|grand duchy|sultanate) of (?:the )?(.+)$/u;
+const AMBIGUOUS_POLITY = 'state';
 // Most counties of one name an address is looked for in (8 are 城关区 or 鼓楼区).
 const MAX_SHARED_COUNTIES = 8;
 // A division abroad this many times as populous as its namesake is the one meant.
@@ -51,12 +55,13 @@ const SHARED_SIZE = 10;
 export const MAX_CANDIDATES = 10;
 // Suffixes of Chinese place names, longest first: removed from a query, and
 // (those of divisions only) added to it.
-const ZH_SUFFIXES = ['特别行政区', '自治区', '自治州', '自治县', '自治旗', '新区', '地区', '省', '市', '区', '县', '旗', '盟', '州', '镇', '乡'];
+const ZH_SUFFIXES = ['特别行政区', '特別行政区', '自治区', '自治州', '自治县', '自治旗', '新区', '地区', '省', '市', '区', '县', '旗', '盟', '州', '镇', '乡'];
 const ZH_DIVISIONS = ZH_SUFFIXES.filter((s) => s !== '镇' && s !== '乡');
 // The kinds of Chinese division a suffix names: a query ending in one finds
 // only divisions whose own suffix is of the same kind.
 const SUFFIX_KIND = {
-  特别行政区: 'province', 自治区: 'province', 省: 'province',
+  // 特別行政区 as Japanese writes it (香港特別行政区).
+  特别行政区: 'province', 特別行政区: 'province', 自治区: 'province', 省: 'province',
   市: 'city',
   自治州: 'prefecture', 州: 'prefecture', 盟: 'prefecture', 地区: 'prefecture',
   新区: 'district', 区: 'district',
@@ -261,10 +266,14 @@ export function createGazetteer(load) {
     if (deepest) return { ...answer([deepest]), approx: true };
     // An island territory is named with the word for island or without it
     // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
-    // for state (利比亚国, 쿠웨이트국): sure only of a country.
-    const stem = q.replace(ISLAND, '');
-    if (stem !== q && [...stem].length >= 2) {
-      const isles = (await match(stem, within)).filter((c) => c.kind === 'country' && c.tier >= 1);
+    // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
+    // country (formats.js, stateStems).
+    // Or, in English, after the word for its kind (Commonwealth of Australia).
+    const [, word, polity] = POLITY_OF.exec(q) ?? [];
+    for (const stem of polity ? [polity] : stateStems(q)) {
+      const all = await match(stem, within);
+      if (word === AMBIGUOUS_POLITY && all.some((c) => c.kind === 'division')) break;
+      const isles = all.filter((c) => c.kind === 'country' && c.tier >= 1);
       if (isles.length) return answer(isles);
     }
     return answer(whole, { sure: false });

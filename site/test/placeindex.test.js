@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/placeindex.js';
 import { searchShards } from '../tools/searchdata.mjs';
-import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns } from '../tools/places.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns, wholeAdmins } from '../tools/places.mjs';
 import { divisionData } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -72,6 +72,21 @@ test('accents on Latin letters are folded, marks of other scripts kept', () => {
   assert.equal(normalise('が'), 'が');
   assert.equal(normalise('Йошкар-Ола'), 'йошкар-ола');
   assert.equal(normalise('\u202e北京\ufeff'), '北京');
+});
+
+test('spellings a language treats as the same letters are the same name: ё and е, ヴ and ブ, the typographic apostrophe', () => {
+  const same = [
+    ['Объединённые Арабские Эмираты', 'Объединенные Арабские Эмираты'],
+    ['ЁЛКА', 'елка'],
+    ['カーボヴェルデ', 'カーボベルデ'],
+    ['ヴァヌアツ', 'バヌアツ'],
+    ['セントビンセント・グレナディーン諸島', 'セントヴィンセント・グレナディーン諸島'],
+    ['ボ', 'ヴォ'],
+    ['Côte d’Ivoire', "Cote d'Ivoire"],
+  ];
+  assert.deepEqual(same.map(([a, b]) => [a, normalise(a) === normalise(b)]), same.map(([a]) => [a, true]));
+  // Other marks and letters stay: が is not か, Й not И, ウ not ヴ.
+  for (const [a, b] of [['が', 'か'], ['Йошкар', 'Иошкар'], ['ウ', 'ヴ']]) assert.notEqual(normalise(a), normalise(b), a);
 });
 
 test("a hyphenated name is found with a space for its hyphen, unless that is another place's own name", async () => {
@@ -287,6 +302,135 @@ test('a country is found with the word for island or state or without it, and on
     got.push([q, a.sure ? a.best.key : null]);
   }
   assert.deepEqual(got, cases);
+});
+
+test('a country is found with the word for republic, kingdom or federation, two such words at most, and only a country so', async () => {
+  const cases = [
+    ['ギリシャ共和国', 'GR'],
+    ['トルコ共和国', 'TR'],
+    ['爱尔兰共和国', 'IE'],
+    ['코소보 공화국', 'XK'],
+    ['エスワティニ王国', 'SZ'],
+    ['澳大利亚联邦', 'AU'],
+    ['오스트레일리아 연방', 'AU'],
+    ['ミャンマー連邦共和国', 'MM'], // federation, then republic
+    ['미얀마 연방 공화국', 'MM'],
+    ['フィジー諸島共和国', 'FJ'], // islands, then republic
+    ['北京共和国', null],
+    ['杭州联邦', null],
+    ['伦敦王国', null], // a city abroad is no country
+    ['共和国', null],
+    // English: the word for its kind before the name, not Republic.
+    ['Commonwealth of Australia', 'AU'],
+    ['Bailiwick of Jersey', 'JE'],
+    ['Territory of the Cocos (Keeling) Islands', 'CC'],
+    ['Kingdom of the Netherlands', 'NL'],
+    ['Country of Georgia', 'GE'],
+    ['Republic of China', null], // not 中国
+    ['State of Eritrea', 'ER'],
+    ['State of Georgia', null], // a US state's name too: not sure of the country
+    ['State of Mexico', 'MX.15'], // the Mexican state's own name, not Mexico
+    ['Commonwealth of Virginia', null],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test("a country's name without the word for state is its own, unless another place bears it as its name", async () => {
+  const { g } = open(
+    searchShards([
+      place('AA', 'country', ['アアア国', 'アアア'], 10, 10, 1e6, [], { also: ['アアア'] }),
+      place('BB', 'country', ['アアア共和国'], 20, 10, 9e6, [], { also: ['アアア'] }),
+      place('CC', 'country', ['ベベベ諸島'], 30, 10, 1e3, [], { also: ['ベベベ'] }),
+      place('g1', 'city', ['ベベベ'], 40, 10, 1e3, ['XX']),
+      place('DD', 'country', ['デデデ連邦'], 50, 10, 1e3, [], { also: ['デデデ'] }),
+    ]),
+  );
+  const cases = [
+    ['アアア', 'AA'], // AA's own name, though BB is the more populous
+    ['アアア共和国', 'BB'],
+    ['ベベベ', 'g1'], // a town's own name stays the town's
+    ['デデデ', 'DD'],
+  ];
+  for (const [q, key] of cases) assert.equal((await g.exact(q))?.key ?? null, key, q);
+  // The built data: 中央アフリカ共和国, ミクロネシア連邦, オーランド諸島 are
+  // said without the word; ドミニカ is Dominica's (ドミニカ国), not the
+  // Dominican Republic's (ドミニカ共和国).
+  const built = [['中央アフリカ', 'CF'], ['ミクロネシア', 'FM'], ['オーランド', 'AX'], ['ドミニカ', 'DM'], ['ドミニカ共和国', 'DO']];
+  const got = [];
+  for (const [q] of built) got.push([q, (await world.g.exact(q))?.key ?? null]);
+  assert.deepEqual(got, built);
+});
+
+test("China's divisions are found as Japanese writes them, unless that is a place's own name", async () => {
+  const cases = [
+    ['広東省', 'CN.30'],
+    ['黒竜江省', 'CN.08'],
+    ['瀋陽市', 'p2101'],
+    ['広州市天河区', 'd440106'],
+    ['香港特別行政区', 'HK'], // 特別行政区 a suffix of its kind, as 特别行政区 is
+    ['澳門特別行政区', 'MO'],
+    ['日本特別行政区', null],
+    ['稲城', 'JP'], // Inagi, Tokyo, not 稻城县
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, !a.sure ? null : a.best.in[0] === 'JP' ? 'JP' : a.best.key]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test('names only CLDR gives, found in the built data (territories, their short forms, divisions)', async () => {
+  const cases = [
+    ['ロシア', 'RU'],
+    ['러시아', 'RU'],
+    ['한국', 'KR'],
+    ['대만', 'TW'],
+    ['アメリカ', 'US'],
+    ['Palästina', 'PS'],
+    ['Swasiland', 'SZ'],
+    ['Congo (DRC)', 'CD'],
+    ['Бермудские острова', 'BM'], // о-ва written out
+    ['Объединенные Арабские Эмираты', 'AE'], // iso-codes' Объединённые, with е
+    ['Соединенные Штаты Америки', 'US'],
+    ['Altai Krai', 'RU.04'], // subdivisions
+    ['Kabardino-Balkar Republic', 'RU.22'],
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure && !a.shared ? a.best.key : null]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test("Natural Earth's name for a country is its own only where its divisions make up the whole of one", async () => {
+  const row = (cc, admin) => ({ properties: { iso_a2: cc, admin } });
+  const of = wholeAdmins([
+    row('VI', 'United States Virgin Islands'),
+    row('VI', 'United States Virgin Islands'),
+    row('NZ', 'New Zealand'),
+    row('NZ', 'Tokelau'), // one part of NZ's divisions
+    row('PS', 'Gaza Strip'),
+    row('PS', 'West Bank'),
+    row('RU', 'Russia'),
+    row('UA', 'Russia'), // Crimea, filed under both
+    row('UA', 'Ukraine'),
+    row('-99', 'Northern Cyprus'),
+  ]);
+  assert.deepEqual([...of].sort(), [['VI', ['United States Virgin Islands']]]);
+  const built = [['United States Virgin Islands', 'VI'], ['French Southern and Antarctic Lands', 'TF'], ['Territory of the French Southern and Antarctic Lands', 'TF'], ['Tokelau', 'TK'], ['Gaza Strip', null]];
+  const got = [];
+  for (const [q] of built) {
+    const a = await world.g.lookup(q);
+    got.push([q, a.sure && a.best.kind === 'country' ? a.best.key : null]);
+  }
+  assert.deepEqual(got, built);
 });
 
 test("dependencies belong to their state, its home the most populous of them", () => {

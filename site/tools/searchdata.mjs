@@ -26,7 +26,9 @@ export function searchShards(places = buildPlaces()) {
   for (const i of order) {
     const own = ownNames[i];
     const p = places[i];
-    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n))])];
+    // So are a place's other names (places.mjs, also).
+    const also = (p.also ?? []).map(normalise).filter((n) => n && !taken.has(n));
+    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n)), ...also])];
     for (const name of keys) {
       const s = shards[shardOf(name)];
       let at = s.index.get(i);
