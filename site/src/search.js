@@ -33,7 +33,8 @@ export const MESSAGES = {
   online: '联网搜索结果：',
 };
 
-export const approxNote = (place) => `大致位置：只找到地址中的“${place.full || place.label}”，已显示该处`;
+// A town found in an address is shown at its county's point, and says so.
+export const approxNote = (place) => `大致位置：只找到地址中的“${place.full || place.label}”，已显示${place.up || '该处'}`;
 export const upNote = (place) => `离线数据没有${place.full || place.label}的位置，已显示${place.up}`;
 
 const key = (p) => p.key ?? `${p.lat},${p.lng},${p.name}`;

@@ -135,3 +135,10 @@ test('a text far longer than any place name is answered at once; invisible marks
   assert.deepEqual([spaced.result?.lng, spaced.result?.lat], [1, 2]);
   assert.deepEqual(seen, [], 'coordinates are not looked up');
 });
+
+test("an address's note names what was found and where it is shown", () => {
+  assert.equal(approxNote(street), '大致位置：只找到地址中的“海淀区”，已显示该处');
+  // A street is shown at its county's point.
+  assert.equal(approxNote(P('南街街道', { full: '南街街道', up: '鼓楼区' })), '大致位置：只找到地址中的“南街街道”，已显示鼓楼区');
+  assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
+});
