@@ -16,23 +16,38 @@ const FAR = 1 << 20;
 // Leaflet's CRS.latLngToPoint puts them (its own steps, in its order, so a
 // point lands on the pixel Leaflet would round it to).
 function planePoints(crs, lines) {
+  if (crs.latLngToPoint !== L.CRS.latLngToPoint) throw new Error('world layers: the CRS must project as Leaflet\'s own CRS does');
   let n = 0;
   for (const line of lines) n += line.length;
   const xy = new Float64Array(2 * n);
   const starts = new Uint32Array(lines.length + 1);
-  if (crs.latLngToPoint !== L.CRS.latLngToPoint) throw new Error('world layers: the CRS must project as Leaflet\'s own CRS does');
+  const t = crs.transformation;
+  // The map's spherical Mercator in line: its project() and _transform() at
+  // scale 1, step for step, without a LatLng and a Point made for each point.
+  const mercator = crs.projection === L.Projection.SphericalMercator;
+  const { R, MAX_LATITUDE: max } = L.Projection.SphericalMercator;
+  const d = Math.PI / 180;
   const at = new L.LatLng(0, 0);
   let k = 0;
-  lines.forEach((line, i) => {
+  for (let i = 0; i < lines.length; i++) {
     starts[i] = k / 2;
-    for (const [lng, lat] of line) {
-      at.lat = lat;
-      at.lng = lng;
-      const p = crs.transformation._transform(crs.projection.project(at), 1);
-      xy[k++] = p.x;
-      xy[k++] = p.y;
+    const line = lines[i];
+    for (let j = 0; j < line.length; j++) {
+      const lng = line[j][0];
+      const lat = line[j][1];
+      if (mercator) {
+        const sin = Math.sin(Math.max(Math.min(max, lat), -max) * d);
+        xy[k++] = t._a * (R * lng * d) + t._b;
+        xy[k++] = t._c * ((R * Math.log((1 + sin) / (1 - sin))) / 2) + t._d;
+      } else {
+        at.lat = lat;
+        at.lng = lng;
+        const p = t._transform(crs.projection.project(at), 1);
+        xy[k++] = p.x;
+        xy[k++] = p.y;
+      }
     }
-  });
+  }
   starts[lines.length] = n;
   return { xy, starts };
 }
