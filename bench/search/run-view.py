@@ -160,6 +160,9 @@ class Runner:
         name = uri[len(ASSET_PREFIX):] if uri.startswith(ASSET_PREFIX) else ""
         ok = name and name[0].isalnum() and all(c.isalnum() or c in "._-" for c in name)
         path = os.path.join(self.assets, name) if ok else ""
+        # The page's later script lies beside the page, and the program serves it among its data.
+        if ok and not os.path.isfile(path) and name.endswith(".js"):
+            path = os.path.join(self.args.site, name)
         if not ok or not os.path.isfile(path):
             self.refused += 1
             request.finish_error(GLib.Error.new_literal(Gio.io_error_quark(), "no such asset", Gio.IOErrorEnum.NOT_FOUND))
