@@ -4,7 +4,7 @@ import L from 'leaflet';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
-import { flatPolygons, coastRuns } from './world.js';
+import { flatPolygons } from './world.js';
 import { worldLand, worldLines } from './worldlayers.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
@@ -77,9 +77,9 @@ const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
 // The land filled and its coast stroked, from the same points.
 const landLayer = (land) =>
-  worldLand(land, coastRuns, { ...worldBase, fill: true, fillColor: '#f7f4ec', fillOpacity: 1, color: '#8fb3c9', weight: 0.8, opacity: 1 });
+  worldLand(land, { ...worldBase, fill: true, fillColor: '#f7f4ec', fillOpacity: 1, color: '#8fb3c9', weight: 0.8, opacity: 1 });
 const borderLayer = (lines) =>
-  worldLines(lines, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9, fill: false });
+  worldLines(lines, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9 });
 
 const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
 function drawGraticule() {

@@ -3,10 +3,11 @@
 // clipped, simplified copy of every point; for the 1:50m world's ~160,000
 // points those objects were most of the map's first draw and a good part of
 // the page's memory. Here each point is two numbers on the CRS's plane at
-// zoom 0, projected to pixels in one loop a zoom, and drawn straight from
-// that array: rings out of view skipped, points on the pixel before skipped,
-// and only a ring that reaches far past the view clipped, by Leaflet.
+// zoom 0, projected to pixels and simplified as Leaflet simplifies once a
+// zoom, and drawn straight from that array: rings out of view skipped, and
+// only a ring that reaches far past the view clipped, by Leaflet.
 import L from 'leaflet';
+import { coastRuns } from './world.js';
 
 // Beyond this many pixels from the view a ring is clipped before it is drawn:
 // far coordinates lose precision in the canvas's own arithmetic.
@@ -161,7 +162,10 @@ const WorldShapes = L.Path.extend({
         if (y < y0) y0 = y;
         if (y > y1) y1 = y;
       }
-      boxes.set([x0, y0, x1, y1], 4 * r);
+      boxes[4 * r] = x0;
+      boxes[4 * r + 1] = y0;
+      boxes[4 * r + 2] = x1;
+      boxes[4 * r + 3] = y1;
       if (x0 < minX) minX = x0;
       if (x1 > maxX) maxX = x1;
       if (y0 < minY) minY = y0;
@@ -268,8 +272,8 @@ const WorldShapes = L.Path.extend({
 });
 
 // Land as polygon bodies (rings of [lng, lat], as in a GeoJSON MultiPolygon),
-// filled; with a stroke, the stretches coastRuns gives each ring are its coast.
-export function worldLand(polygons, coastRuns, options) {
+// filled; with a stroke, the stretches of each ring that are coast (coastRuns).
+export function worldLand(polygons, options) {
   const rings = polygons.flat();
   const runs = rings.flatMap((ring, r) => coastRuns(ring).map(([from, to]) => [r, from, to]));
   return new WorldShapes(rings, runs, options);

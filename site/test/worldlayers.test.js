@@ -85,7 +85,7 @@ test('land is filled ring by ring and stroked only along its coast, never along 
   const pole = [[[-180, -90], [-90, -70], [0, -75], [90, -70], [180, -90], [-180, -90]]];
   const land = [island, pole];
   const { map, draw } = stage(L.CRS.EPSG3857, 2, L.point(0, 0));
-  const { fill, stroke } = draw(worldLand(land, coastRuns, { weight: 1, fill: true, stroke: true }));
+  const { fill, stroke } = draw(worldLand(land, { weight: 1, fill: true, stroke: true }));
   assert.deepEqual(fill, leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), land.flat(), false));
   assert.deepEqual(stroke, leafletParts(map, L.bounds([-1e9, -1e9], [1e9, 1e9]), coastLines(land), false));
   const x180 = map.project([0, 180], 2).x;
@@ -93,7 +93,7 @@ test('land is filled ring by ring and stroked only along its coast, never along 
     for (let i = 1; i < part.length; i++) assert.ok(!(part[i - 1][0] === x180 && part[i][0] === x180), 'a stroke along the cut');
   }
   // Without a stroke, only the fill.
-  assert.deepEqual(Object.keys(draw(worldLand(land, coastRuns, { fill: true, stroke: false }))), ['fill']);
+  assert.deepEqual(Object.keys(draw(worldLand(land, { fill: true, stroke: false }))), ['fill']);
 });
 
 test('a ring out of view is not traced, one far past it is clipped as Leaflet clips it', () => {
@@ -104,7 +104,7 @@ test('a ring out of view is not traced, one far past it is clipped as Leaflet cl
   const outside = at([[300, 300], [310, 300], [310, 310], [300, 300]]);
   const far = at([[50, 40], [5e6, 40], [5e6, 60], [50, 60], [50, 40]]);
   const { map, draw } = stage(L.CRS.Simple, 0, L.point(0, 0), view);
-  const { fill, stroke } = draw(worldLand([[inside], [outside], [far]], coastRuns, { crs: L.CRS.Simple, weight: 1, fill: true, stroke: true }));
+  const { fill, stroke } = draw(worldLand([[inside], [outside], [far]], { crs: L.CRS.Simple, weight: 1, fill: true, stroke: true }));
   const clipped = leafletParts(map, L.bounds([-2, -2], [102, 82]), [far], true)[0];
   assert.deepEqual(fill, [inside.map(([x, y]) => [x, -y]), clipped]);
   assert.ok(clipped.every(([x]) => x <= 102), 'clipped at the view');
@@ -118,7 +118,7 @@ test('the shipped 1:50m world at the opening zoom is drawn from a fraction of it
   const world = worldText(topo, WORLD_SCALE);
   const land = flatPolygons(world.land.map((texts) => texts.map((t) => decodeLineText(t, world.scale))));
   const { map, draw } = stage(L.CRS.EPSG3857, 2, L.point(0, 0));
-  const { fill } = draw(worldLand(land, coastRuns, { fill: true, stroke: false }));
+  const { fill } = draw(worldLand(land, { fill: true, stroke: false }));
   const points = land.flat().reduce((n, ring) => n + ring.length, 0);
   const drawn = fill.reduce((n, part) => n + part.length, 0);
   assert.ok(drawn < points / 4, `${drawn} of ${points} points drawn`);
