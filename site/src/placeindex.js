@@ -147,10 +147,9 @@ function classify(p, q, via) {
     return { match, tier: 3 };
   }
   if (isChinese(p)) return { match: 'exact', tier: 2 };
-  // A division suffix is China's: abroad it is sure only in Japan, which
-  // writes the same ones (大阪市, 新宿区), of a state (加利福尼亚州), and of a
-  // country whose own name ends so (科摩罗联盟, 圣马力诺市).
-  if (qKind && !(p.in[0] === 'JP' || p.kind === 'country' || (p.kind === 'division' && q.endsWith('州')))) return { match: 'loose', tier: 0 };
+  // Abroad a name with a Chinese division suffix is sure when the place bears
+  // it whole (胡志明市, 安大略省, 大阪市, 科摩罗联盟): China's own divisions of
+  // that name come first all the same.
   // A country named whole ranks with China's divisions, after a prefecture
   // and before a county (黑山 is Montenegro, not 黑山县).
   if (p.kind === 'country') return { match: 'exact', tier: 3 };

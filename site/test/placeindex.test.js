@@ -490,7 +490,9 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['巴黎县', guess], // 巴黎 is no county
     ['伦敦区', guess],
     ['东京市', guess],
-    ['卢森堡区', guess], // a Belgian province's Chinese name, but 区 is China's
+    ['卢森堡区', key('BE.WLX')], // a Belgian province's own Chinese name, suffix and all
+    ['安大略省', (a) => a.sure && a.best.kind === 'division' && a.best.in[0] === 'CA'],
+    ['胡志明市', country('VN')],
     ['科摩罗联盟', country('KM')], // a country's own name, whatever it ends in
     ['圣马力诺市', country('SM')],
     ['大阪市', country('JP')], // Japan writes the same suffixes
@@ -550,6 +552,30 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
   for (const [q, ok] of cases) {
     const a = await world.g.lookup(q);
     if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
+test('a place abroad is found by its Chinese name in simplified characters, and without 市 or its kind of division', async () => {
+  // GeoNames writes these only in traditional characters (溫哥華, 羅馬,
+  // 米蘭), or only with 市 (罗马市, 横滨市) or 特区 (华盛顿特区).
+  const cases = [
+    ['温哥华', 'CA', 'city'],
+    ['罗马', 'IT', 'city'], // not Rome, New York, or Roma, Queensland
+    ['米兰', 'IT', 'city'], // not Milan, Ohio
+    ['西雅图', 'US', 'city'],
+    ['河内', 'VN', 'city'],
+    ['开普敦', 'ZA', 'city'],
+    ['横滨', 'JP', 'city'],
+    ['广岛', 'JP', 'city'], // the city, over its prefecture 广岛县
+    ['华盛顿', 'US', 'city'], // the capital, over the state
+    ['神奈川', 'JP', 'division'],
+    ['安大略', 'CA', 'division'], // the province, over Ontario, California
+  ];
+  const wrong = [];
+  for (const [q, cc, kind] of cases) {
+    const a = await world.g.lookup(q);
+    if (!(a.sure && a.best.in[0] === cc && a.best.kind === kind)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.kind} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
   }
   assert.deepEqual(wrong, []);
 });

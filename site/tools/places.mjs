@@ -138,8 +138,11 @@ function pointIn(geometry, ...candidates) {
   return innerPoint(geometry);
 }
 
-// Elsewhere a state's Chinese name ends in 州 (加利福尼亚州, 巴伐利亚州), said without it.
-const ZH_STATE_SUFFIX = /州$/u;
+// Elsewhere a state's or province's Chinese name ends in its kind
+// (加利福尼亚州, 安大略省, 神奈川县, 大阪府, 东京都), said without it; and a
+// city's in 市 (罗马市, 横滨市: for some GeoNames has no other Chinese name).
+const ZH_STATE_SUFFIX = /(?:州|省|县|縣|県|府|都)$/u;
+const ZH_CITY_SUFFIX = /(?:特区|市)$/u;
 
 function zhShortForms(names, suffix = ZH_DIVISION_SUFFIX) {
   const out = [];
@@ -200,6 +203,11 @@ export function gbStems(name) {
 // China's division names in traditional characters too, as Taiwan, Hong
 // Kong and OpenCC's own table write them (廣東省, 臺中, 烏魯木齊市).
 const toSimplified = OpenCC.Converter({ from: 't', to: 'cn' });
+// GeoNames and Natural Earth often give a place abroad its Chinese name only
+// in traditional characters (溫哥華, 羅馬, 米蘭), which is not what is typed
+// here: each Chinese name in simplified characters too. A name with kana is
+// Japanese, and its kanji are left as they are.
+const simplifiedForms = (names) => names.filter((n) => HAN.test(n) && !KANA.test(n)).map(toSimplified);
 const TRADITIONAL = [OpenCC.Converter({ from: 'cn', to: 't' }), OpenCC.Converter({ from: 'cn', to: 'tw' }), OpenCC.Converter({ from: 'cn', to: 'hk' })];
 const withTraditional = (names) => uniq([...names, ...names.filter((n) => HAN.test(n)).flatMap((n) => TRADITIONAL.map((t) => t(n)))]);
 // And as Japanese writes them, in its own forms of the characters (広東省,
@@ -349,6 +357,7 @@ export function buildPlaces() {
     // With the kind of division, as English writes it: Moscow Oblast, Altai Krai, Kabardino-Balkar Republic.
     for (const t of [p.type, p.type_en])
       if (t && /^[A-Za-z ]+$/.test(t)) for (const n of [p.name_en, ...cldr.filter((x) => /^[\p{Script=Latin} '-]+$/u.test(x))]) if (n && !n.endsWith(t)) names.push(`${n} ${t}`);
+    names.push(...simplifiedForms(names));
     const mains = [p.name, p.name_en];
     const all = uniq(names.filter((n) => n && n !== '-99' && !othersOwn(n, cc, mains) && !anotherDivisions(n, mains)));
     const zh = p.name_zh && p.name_zh !== '-99' ? [p.name_zh, ...zhShortForms([p.name_zh])] : [];
@@ -367,6 +376,9 @@ export function buildPlaces() {
   const cityByName = new Map(); // "CN.02|杭州" -> the most populous such row in that province
   for (const c of cities) {
     const names = c.population >= ALL_NAMES_FROM ? [c.name, c.ascii, ...c.alternates] : [c.name, c.ascii, ...c.han];
+    const han = [...c.han, ...simplifiedForms(c.han)];
+    names.push(...han);
+    if (!['CN', 'HK', 'MO', 'TW'].includes(c.country)) names.push(...zhShortForms(han, ZH_CITY_SUFFIX));
     // Airport codes, and another country's main names, are not this place's.
     const all = uniq(names.filter((n) => !/^[A-Z]{3,4}$/.test(n) && !othersOwn(n, c.country, [c.name, c.ascii])));
     const label = chineseLabel(c.han) || c.name;
