@@ -132,6 +132,9 @@ const ADDRESS = new Set(['address']);
 // nearer one may be the reference's fault (a large county's middle, not its seat).
 export const FAR_KM = 300;
 const NOT_ADMIN = new Set(['address', 'must-not-land']);
+// World cities by name (CLDR's exemplar cities of time zones): among the
+// administrative places, and summed apart too.
+const CITY = new Set(['city-zh', 'city-other']);
 
 // Per kind and overall figures, as lines of text.
 export function report(table, answers, { title = '', worst = 10 } = {}) {
@@ -172,6 +175,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   out.push(fmt(head));
   for (const k of kinds) out.push(fmt(line(k, rows.filter((r) => r.e.kind === k))));
   out.push(fmt(line('= administrative places', rows.filter((r) => !NOT_ADMIN.has(r.e.kind)))));
+  out.push(fmt(line('= world cities', rows.filter((r) => CITY.has(r.e.kind)))));
   out.push(fmt(line('= addresses', rows.filter((r) => ADDRESS.has(r.e.kind)))));
   out.push(fmt(line('= must not land', rows.filter((r) => r.e.kind === 'must-not-land'))));
   out.push(fmt(line('= all', rows)));
@@ -203,6 +207,7 @@ export function markdown(table, nodeAnswers, viewAnswers) {
   const groups = [
     ...kinds.map((k) => [k, (r) => r.e.kind === k]),
     ['**administrative places**', (r) => !NOT_ADMIN.has(r.e.kind)],
+    ['**world cities**', (r) => CITY.has(r.e.kind)],
     ['**addresses**', (r) => ADDRESS.has(r.e.kind)],
   ];
   const ms = (rs) => {
