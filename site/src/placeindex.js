@@ -120,6 +120,9 @@ function toPlace(row, matched) {
   };
 }
 
+// A town abroad of fewer people than this is not surely found by a Chinese name.
+const SMALL_TOWN = 50000;
+
 // How sure a match is, higher first: 0 loose, 1 a place abroad (a capital
 // 1.3), 2 China's other places, 3 a Chinese division or a country (Chinese
 // names); 1 other, 1.5 a Chinese division, 2 a capital, 3 a country (other
@@ -153,6 +156,10 @@ function classify(p, q, via) {
   // A country named whole ranks with China's divisions, after a prefecture
   // and before a county (黑山 is Montenegro, not 黑山县).
   if (p.kind === 'country') return { match: 'exact', tier: 3 };
+  // A small town abroad that GeoNames gives a Chinese name often has it from
+  // a great namesake it lacks (安克雷奇 on Anchorage, Kentucky; 伯斯 on
+  // Perth, Scotland): only a candidate. Japan writes its own towns so.
+  if (p.kind === 'city' && !p.capital && p.score < SMALL_TOWN && p.in[0] !== 'JP') return { match: 'loose', tier: 0 };
   // Abroad a capital comes first (东京), then the more populous.
   return { match: 'exact', tier: p.capital ? 1.3 : 1 };
 }

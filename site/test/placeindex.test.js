@@ -543,6 +543,10 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['西双版纳', key('p5328')], // a place name of four characters
     ['Xishuangbanna', key('p5328')],
     ['杜尔伯特', key('d230624')],
+    // a small town abroad bearing a great namesake's Chinese name is only a candidate
+    ['安克雷奇', guess], // Anchorage, Kentucky, not Alaska's, which GeoNames names so only in English
+    ['利物浦', (a) => a.sure && a.best.in[0] === 'GB'],
+    ['福山市', country('JP')], // Japan writes its own towns so
     // one character is never sure
     ['津', guess],
     ['川', guess],

@@ -376,9 +376,12 @@ export function buildPlaces() {
   const cityByName = new Map(); // "CN.02|杭州" -> the most populous such row in that province
   for (const c of cities) {
     const names = c.population >= ALL_NAMES_FROM ? [c.name, c.ascii, ...c.alternates] : [c.name, c.ascii, ...c.han];
-    const han = [...c.han, ...simplifiedForms(c.han)];
+    const abroad = !['CN', 'HK', 'MO', 'TW'].includes(c.country);
+    // Abroad also in traditional characters as Taiwan and Hong Kong write them (開羅, 溫尼伯).
+    const chinese = [...c.han.filter((n) => !KANA.test(n)), ...simplifiedForms(c.han)];
+    const han = [...c.han, ...(abroad ? withTraditional(chinese) : chinese)];
     names.push(...han);
-    if (!['CN', 'HK', 'MO', 'TW'].includes(c.country)) names.push(...zhShortForms(han, ZH_CITY_SUFFIX));
+    if (abroad) names.push(...zhShortForms(han, ZH_CITY_SUFFIX));
     // Airport codes, and another country's main names, are not this place's.
     const all = uniq(names.filter((n) => !/^[A-Z]{3,4}$/.test(n) && !othersOwn(n, c.country, [c.name, c.ascii])));
     const label = chineseLabel(c.han) || c.name;
