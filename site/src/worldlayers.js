@@ -7,51 +7,11 @@
 // zoom, and drawn straight from that array: rings out of view skipped, and
 // only a ring that reaches far past the view clipped, by Leaflet.
 import L from 'leaflet';
-import { coastRuns } from './world.js';
+import { landPlane, linesPlane } from './worldplane.js';
 
 // Beyond this many pixels from the view a ring is clipped before it is drawn:
 // far coordinates lose precision in the canvas's own arithmetic.
 const FAR = 1 << 20;
-
-// A ring's points for the canvas: [x0, y0, x1, y1, ...] at zoom 0, where
-// Leaflet's CRS.latLngToPoint puts them (its own steps, in its order, so a
-// point lands on the pixel Leaflet would round it to).
-function planePoints(crs, lines) {
-  if (crs.latLngToPoint !== L.CRS.latLngToPoint) throw new Error('world layers: the CRS must project as Leaflet\'s own CRS does');
-  let n = 0;
-  for (const line of lines) n += line.length;
-  const xy = new Float64Array(2 * n);
-  const starts = new Uint32Array(lines.length + 1);
-  const t = crs.transformation;
-  // The map's spherical Mercator in line: its project() and _transform() at
-  // scale 1, step for step, without a LatLng and a Point made for each point.
-  const mercator = crs.projection === L.Projection.SphericalMercator;
-  const { R, MAX_LATITUDE: max } = L.Projection.SphericalMercator;
-  const d = Math.PI / 180;
-  const at = new L.LatLng(0, 0);
-  let k = 0;
-  for (let i = 0; i < lines.length; i++) {
-    starts[i] = k / 2;
-    const line = lines[i];
-    for (let j = 0; j < line.length; j++) {
-      const lng = line[j][0];
-      const lat = line[j][1];
-      if (mercator) {
-        const sin = Math.sin(Math.max(Math.min(max, lat), -max) * d);
-        xy[k++] = t._a * (R * lng * d) + t._b;
-        xy[k++] = t._c * ((R * Math.log((1 + sin) / (1 - sin))) / 2) + t._d;
-      } else {
-        at.lat = lat;
-        at.lng = lng;
-        const p = t._transform(crs.projection.project(at), 1);
-        xy[k++] = p.x;
-        xy[k++] = p.y;
-      }
-    }
-  }
-  starts[lines.length] = n;
-  return { xy, starts };
-}
 
 // The squared distance from point i to the segment a-b, as Leaflet's
 // LineUtil measures it.
@@ -115,16 +75,14 @@ function simplify(px, keep, from, to, order) {
 }
 
 const WorldShapes = L.Path.extend({
-  // rings: lines of [lng, lat], filled as one even-odd shape when
-  // options.fill; runs: [ring, from, to) stretches to stroke. The points
-  // are kept only as numbers on the plane of options.crs, the map's CRS.
-  initialize(rings, runs, options) {
+  // plane: the rings' points on a CRS's plane and the stretches to stroke
+  // (worldplane.js), filled as one even-odd shape when options.fill.
+  initialize({ crs, xy, starts, runs }, options) {
     L.setOptions(this, options);
-    this._crs = this.options.crs ?? L.CRS.EPSG3857;
-    const { xy, starts } = planePoints(this._crs, rings);
+    this._crs = crs;
     this._xy = xy;
     this._starts = starts;
-    this._runs = Uint32Array.from(runs.flat());
+    this._runs = runs;
     this._px = new Float64Array(xy.length);
     this._boxes = new Float64Array(4 * (starts.length - 1));
     this._keep = new Uint8Array(xy.length / 2);
@@ -132,7 +90,7 @@ const WorldShapes = L.Path.extend({
   },
 
   beforeAdd(map) {
-    if (map.options.crs !== this._crs) throw new Error('world layers: made for another CRS than the map\'s');
+    if (map.options.crs.code !== this._crs) throw new Error('world layers: made for another CRS than the map\'s');
     L.Path.prototype.beforeAdd.call(this, map);
   },
 
@@ -140,7 +98,7 @@ const WorldShapes = L.Path.extend({
   _project() {
     const map = this._map;
     const zoom = map.getZoom();
-    const scale = this._crs.scale(zoom);
+    const scale = map.options.crs.scale(zoom);
     const origin = map.getPixelOrigin();
     const { _xy: xy, _starts: starts, _px: px, _boxes: boxes } = this;
     let minX = Infinity;
@@ -271,15 +229,12 @@ const WorldShapes = L.Path.extend({
   },
 });
 
+// A plane as worldplane.js gives it, filled when options.fill.
+export const worldShapes = (plane, options) => new WorldShapes(plane, options);
+
 // Land as polygon bodies (rings of [lng, lat], as in a GeoJSON MultiPolygon),
-// filled; with a stroke, the stretches of each ring that are coast (coastRuns).
-export function worldLand(polygons, options) {
-  const rings = polygons.flat();
-  const runs = rings.flatMap((ring, r) => coastRuns(ring).map(([from, to]) => [r, from, to]));
-  return new WorldShapes(rings, runs, options);
-}
+// filled; with a stroke, the stretches of each ring that are coast.
+export const worldLand = (polygons, options) => worldShapes(landPlane(polygons, options?.crs), options);
 
 // Lines of [lng, lat], stroked.
-export function worldLines(lines, options) {
-  return new WorldShapes(lines, lines.map((line, r) => [r, 0, line.length]), { ...options, fill: false });
-}
+export const worldLines = (lines, options) => worldShapes(linesPlane(lines, options?.crs), { ...options, fill: false });
