@@ -368,10 +368,10 @@ def main():
     print(f"| parsed at open (map.html) | {os.path.getsize(page_file):,} |")
     if os.path.exists(later_file):
         print(f"| read after the first frame ({LATER_SCRIPT}) | {os.path.getsize(later_file):,} |")
-    world = os.path.join(assets_dir, "world-50m.json")
+    world = os.path.join(assets_dir, "world-50m.bin")
     if os.path.exists(world):
         first = "after the first frame" if os.path.exists(later_file) else "before the first draw"
-        print(f"| read {first} (world-50m.json) | {os.path.getsize(world):,} |")
+        print(f"| read {first} (world-50m.bin, on the map's plane) | {os.path.getsize(world):,} |")
     total = sum(os.path.getsize(os.path.join(assets_dir, n)) for n in names)
     print(f"| data files in the program, read on demand ({len(names)}) | {total:,} |")
     print()

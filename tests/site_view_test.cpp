@@ -161,7 +161,7 @@ TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
     OpenShippedMap();
     EXPECT_EQ(Uri(), bridge::MapPageAddress());
     // The world was read from the program's own data, not carried inline.
-    EXPECT_NE(std::find(resources.begin(), resources.end(), "talvoren://site/assets/world-50m.json"), resources.end());
+    EXPECT_NE(std::find(resources.begin(), resources.end(), "talvoren://site/assets/world-50m.bin"), resources.end());
     EXPECT_EQ(EvalInPage("location.href"), bridge::MapPageAddress());
     EXPECT_EQ(EvalInPage("typeof window.__map.getZoom"), "function");
     Screenshot("world-map.png");
@@ -570,7 +570,7 @@ constexpr const char* kHoldTheWorld = R"(
   window.__worldAsked = false;
   window.__releaseWorld = () => { for (const go of held.splice(0)) go(); };
   window.fetch = function (input, init) {
-    if (!String(input && input.url || input).endsWith('/world-50m.json')) return fetch.call(this, input, init);
+    if (!String(input && input.url || input).endsWith('/world-50m.bin')) return fetch.call(this, input, init);
     window.__worldAsked = true;
     return new Promise((go) => held.push(go)).then(() => fetch.call(this, input, init));
   };
@@ -637,6 +637,40 @@ TEST_F(SiteTest, AClickOnTheFirstFrameBeforeThe50mWorldIsThereReadsThePointUnder
     EXPECT_EQ(Text(Form1->Edit_citylng), lng);
     EXPECT_EQ(Text(Form1->Edit_citylat), lat);
     EXPECT_EQ(PageValue("citylng"), lng);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The page's read of the 50m world answers bytes that are no world.
+constexpr const char* kSpoilTheWorld = R"(
+(() => {
+  const fetch = window.fetch;
+  window.fetch = function (input, init) {
+    if (!String(input && input.url || input).endsWith('/world-50m.bin')) return fetch.call(this, input, init);
+    return Promise.resolve(new Response(new Uint8Array(4096).fill(7)));
+  };
+})();
+)";
+
+TEST_F(SiteTest, A50mWorldThatIsNoWorldLeavesTheCoarseWorldWithItsLabelsAndClicks)
+{
+    GtkWidget* view = GTK_WIDGET(Form1->WebBrowser1);
+    std::optional<PageScript> spoil(std::in_place, WEBKIT_WEB_VIEW(view), kSpoilTheWorld);
+    OpenMap();
+    ASSERT_EQ(EvalInPage("document.title"), kShippedTitle);
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("window.__mapReady === true") == "true"; }, 30s))
+        << "the page waited for a world it could not draw";
+    spoil.reset();
+    EXPECT_EQ(EvalInPage("String(window.__timings.drawn)"), "null");
+    // The coarse world is still drawn, the labels over it.
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("String((window.__labels?.drawn() ?? []).length > 0)") == "true"; }, 10s))
+        << "no labels";
+    const auto [x, y] = PointOf(35, 65);
+    EXPECT_EQ(EvalInPage(std::string(kWorldPixel) + "(" + std::to_string(x) + "," + std::to_string(y) + ")"), kLandColour);
+    Screenshot("world-spoilt.png");
+    ClickWidget(view, x, y);
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues(); }, 3s));
+    EXPECT_NEAR(BoxLng(), 65, 1);
+    EXPECT_NEAR(BoxLat(), 35, 1);
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

@@ -3,8 +3,9 @@
 // functions and constants: the page bundles it, node's tools import it.
 
 // Data the page reads on demand (src/assets.js), by name.
-// Natural Earth 1:50m land and borders, as text lines (tools/worldlines.mjs).
-export const WORLD_ASSET = 'world-50m.json';
+// Natural Earth 1:50m land and borders, as points on the map's plane
+// (src/worldplane.js, built by tools/worldlines.mjs).
+export const WORLD_ASSET = 'world-50m.bin';
 // The page's code its first frame does not need (src/later.js).
 export const LATER_SCRIPT = 'map-more.js';
 // The offline map's assets (built by tools/labels.mjs and tools/divisions.mjs).

@@ -5,7 +5,8 @@ import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } f
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
 import { flatPolygons } from './world.js';
-import { worldLand, worldLines } from './worldlayers.js';
+import { worldShapes } from './worldlayers.js';
+import { landPlane, linesPlane, decodeWorldPlane } from './worldplane.js';
 import { decodeLineText } from './linetext.js';
 import coarseWorld from './coarseworld.js';
 import { loadLater } from './later.js';
@@ -75,11 +76,10 @@ const worldRenderer = L.canvas({ pane: 'world', padding: 0.3 });
 // Either world, coarse or 1:50m, is drawn by the same layers in the same
 // styles, so the one replacing the other changes only the detail.
 const worldBase = { renderer: worldRenderer, pane: 'world', interactive: false };
-// The land filled and its coast stroked, from the same points.
-const landLayer = (land) =>
-  worldLand(land, { ...worldBase, fill: true, fillColor: '#f7f4ec', fillOpacity: 1, color: '#8fb3c9', weight: 0.8, opacity: 1 });
-const borderLayer = (lines) =>
-  worldLines(lines, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9 });
+// The land filled and its coast stroked, from the same points (worldplane.js).
+const landLayer = (plane) =>
+  worldShapes(plane, { ...worldBase, fill: true, fillColor: '#f7f4ec', fillOpacity: 1, color: '#8fb3c9', weight: 0.8, opacity: 1 });
+const borderLayer = (plane) => worldShapes(plane, { ...worldBase, color: '#b9a48c', weight: 0.8, opacity: 0.9 });
 
 const graticule = L.layerGroup([], { pane: 'world' }).addTo(map);
 function drawGraticule() {
@@ -101,39 +101,41 @@ map.on('moveend', drawGraticule);
 const onScreen = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-// A world as tools/worldlines.mjs makes it, its land ready for a flat map.
-const linesOf = (world) => (texts) => texts.map((text) => decodeLineText(text, world.scale));
-const landOf = (world) => flatPolygons(world.land.map(linesOf(world)));
-
-// The coarse world is part of the page and drawn at once, so the first
-// frame is a map; the 1:50m world is read meanwhile and takes its place.
-const coarseLand = landOf(coarseWorld);
-const coarse = L.layerGroup([landLayer(coarseLand), borderLayer(linesOf(coarseWorld)(coarseWorld.borders))]).addTo(map);
+// The coarse world is part of the page, as text lines (tools/worldlines.mjs),
+// and drawn at once, so the first frame is a map; the 1:50m world, built on
+// the map's plane, is read meanwhile and takes its place.
+const coarseLines = (texts) => texts.map((text) => decodeLineText(text, coarseWorld.scale));
+const coarse = L.layerGroup([
+  landLayer(landPlane(flatPolygons(coarseWorld.land.map(coarseLines)))),
+  borderLayer(linesPlane(coarseLines(coarseWorld.borders))),
+]).addTo(map);
 window.__mapReady = false;
 const firstFrame = onScreen().then(() => {
   timings.first = stamp();
   window.dispatchEvent(new CustomEvent('map-first-frame', { detail: { ...timings } }));
 });
 
-// The 50m world is read at once but decoded only once the first frame is
-// on screen, a step a task, so that a click meanwhile is read in between.
+// The 50m world is read at once but drawn only once the first frame is on
+// screen, in a task of its own, so that a click meanwhile is read before.
 async function fullWorld() {
   const bytes = await loadAsset(WORLD_ASSET);
   await firstFrame;
-  const world = JSON.parse(new TextDecoder().decode(bytes));
-  const land = landOf(world);
   await nextTask();
-  const layers = [landLayer(land), borderLayer(linesOf(world)(world.borders))];
-  await nextTask();
+  const world = decodeWorldPlane(bytes);
+  const layers = [landLayer(world.land), borderLayer(world.borders)];
   // In one task: the canvas is redrawn once, with the new world and without the old.
   L.layerGroup(layers).addTo(map);
   coarse.remove();
   await onScreen();
 }
 
-// The labels and division borders come after the 50m world, over it.
-fullWorld().then(async () => {
-  timings.drawn = stamp();
+// The labels and division borders come after the 50m world, over it; if
+// that cannot be read or is no world, over the coarse one, which stays.
+const worldDrawn = fullWorld().then(
+  () => (timings.drawn = stamp()),
+  (error) => console.error('the 1:50m world is not drawn:', error),
+);
+worldDrawn.then(async () => {
   try {
     window.__offline = (await loadLater()).addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
   } finally {

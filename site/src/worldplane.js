@@ -1,7 +1,8 @@
 // The world's shapes as numbers on the map's plane: every point of every ring
 // or line where Leaflet's CRS puts it at zoom 0, in one typed array, with the
 // index of each ring's first point and the stretches of it to stroke. The
-// world layers (worldlayers.js) draw from this.
+// world layers (worldlayers.js) draw from this. The 1:50m world is built so
+// at build time (tools/worldlines.mjs) and read with no parsing at all.
 import L from 'leaflet';
 import { coastRuns } from './world.js';
 
@@ -60,4 +61,64 @@ export function landPlane(polygons, crs = L.CRS.EPSG3857) {
 // Lines of [lng, lat], each stroked whole.
 export function linesPlane(lines, crs = L.CRS.EPSG3857) {
   return plane(crs, lines, lines.map((line, r) => [r, 0, line.length]));
+}
+
+// The land and the borders in one file, in the byte order of the machine
+// that built it (little-endian, as every machine the program runs on; a file
+// of the other order fails its magic number):
+//   uint32 × 8: MAGIC, then for land and borders points, rings, runs
+//   float64 land xy, float64 border xy,
+//   uint32 land starts, land runs, border starts, border runs.
+// Only EPSG:3857 planes are kept so: that is the map's CRS.
+const MAGIC = 0x31504c57; // "WLP1"
+const HEADER = 8;
+
+export function encodeWorldPlane({ land, borders }) {
+  for (const p of [land, borders]) if (p.crs !== 'EPSG:3857') throw new Error(`world plane: ${p.crs} is not the map's CRS`);
+  const count = (p) => [p.xy.length / 2, p.starts.length - 1, p.runs.length / 3];
+  const parts = [land.xy, borders.xy, land.starts, land.runs, borders.starts, borders.runs];
+  const bytes = new Uint8Array(4 * HEADER + parts.reduce((n, a) => n + a.byteLength, 0));
+  new Uint32Array(bytes.buffer, 0, HEADER).set([MAGIC, ...count(land), ...count(borders), 0]);
+  let at = 4 * HEADER;
+  for (const a of parts) {
+    bytes.set(new Uint8Array(a.buffer, a.byteOffset, a.byteLength), at);
+    at += a.byteLength;
+  }
+  return bytes;
+}
+
+// -> { land, borders }, their arrays views into bytes (no copy). Throws on
+// bytes that are not such a file, or whose rings and runs do not fit.
+export function decodeWorldPlane(bytes) {
+  const fail = (why) => {
+    throw new RangeError(`world plane: ${why}`);
+  };
+  if (bytes.byteLength < 4 * HEADER || bytes.byteOffset % 8) fail('too short or misaligned');
+  const [magic, lp, lr, lk, bp, br, bk] = new Uint32Array(bytes.buffer, bytes.byteOffset, HEADER);
+  if (magic !== MAGIC) fail('not a world plane file');
+  const size = 4 * HEADER + 16 * (lp + bp) + 4 * (lr + 1 + 3 * lk + br + 1 + 3 * bk);
+  if (bytes.byteLength !== size) fail(`${bytes.byteLength} bytes, not ${size}`);
+  let at = bytes.byteOffset + 4 * HEADER;
+  const take = (Type, n) => {
+    const a = new Type(bytes.buffer, at, n);
+    at += a.byteLength;
+    return a;
+  };
+  const landXy = take(Float64Array, 2 * lp);
+  const borderXy = take(Float64Array, 2 * bp);
+  const land = { crs: 'EPSG:3857', xy: landXy, starts: take(Uint32Array, lr + 1), runs: take(Uint32Array, 3 * lk) };
+  const borders = { crs: 'EPSG:3857', xy: borderXy, starts: take(Uint32Array, br + 1), runs: take(Uint32Array, 3 * bk) };
+  for (const p of [land, borders]) checkPlane(p, fail);
+  return { land, borders };
+}
+
+// Rings that start in order and end at the last point; runs inside their ring.
+function checkPlane({ xy, starts, runs }, fail) {
+  if (starts[0] !== 0 || starts[starts.length - 1] !== xy.length / 2) fail('rings do not cover the points');
+  for (let r = 1; r < starts.length; r++) if (starts[r] < starts[r - 1]) fail('rings out of order');
+  for (let k = 0; k < runs.length; k += 3) {
+    const r = runs[k];
+    if (r + 1 >= starts.length || runs[k + 1] >= runs[k + 2] || runs[k + 2] > starts[r + 1] - starts[r]) fail(`run ${k / 3} outside its ring`);
+    if (k && r < runs[k - 3]) fail('runs out of order');
+  }
 }

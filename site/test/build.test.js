@@ -11,8 +11,10 @@ import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeinde
 import { assetsResourceXml } from '../build.mjs';
 import { assetBase } from '../tools/pageconstants.mjs';
 import { LATER_SCRIPT } from '../src/later.js';
-import { decodeLineText } from '../src/linetext.js';
-import { WORLD_SCALE } from '../tools/assets.mjs';
+import { WORLD_ASSET } from '../src/formats.js';
+
+await import('../tools/leafletglobals.mjs');
+const { decodeWorldPlane } = await import('../src/worldplane.js');
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
@@ -23,7 +25,7 @@ const update = readFileSync(join(out, 'pages', 'update.html'), 'utf8');
 const later = readFileSync(join(out, 'pages', LATER_SCRIPT), 'utf8');
 const assetFiles = readdirSync(join(out, 'pages', 'assets')).sort();
 const searchFiles = new Map(assetFiles.filter((f) => f.startsWith('search-')).map((f) => [f, readFileSync(join(out, 'pages', 'assets', f))]));
-const worldAsset = readFileSync(join(out, 'pages', 'assets', 'world-50m.json'), 'utf8');
+const worldAsset = new Uint8Array(readFileSync(join(out, 'pages', 'assets', WORLD_ASSET)));
 const assetsXml = readFileSync(join(out, 'pages', 'assets.gresource.xml'), 'utf8');
 rmSync(out, { recursive: true, force: true });
 
@@ -72,7 +74,7 @@ test('what the first frame does not need is in the later script, which uses the 
     assert.ok(later.includes(text), `later: ${text}`);
   }
   // ... the world, the readout and the coordinate systems are there at once.
-  for (const text of ['world-50m.json', 'GCJ-02', LATER_SCRIPT]) assert.ok(page.includes(text), text);
+  for (const text of [WORLD_ASSET, 'GCJ-02', LATER_SCRIPT]) assert.ok(page.includes(text), text);
   assert.ok(!/\bleaflet-container\b/.test(later), 'no second Leaflet');
   assert.match(later, /window\.L\b/);
   assert.match(later, /export\s*\{/);
@@ -83,14 +85,13 @@ test('map page stays small, reads the world from its data files and searches thr
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
   assert.equal(data['world-data'], undefined);
-  // The 50m world as text lines, as the page draws it (tools/worldlines.mjs).
-  const world = JSON.parse(worldAsset);
-  assert.deepEqual(Object.keys(world).sort(), ['borders', 'land', 'scale']);
-  assert.equal(world.scale, WORLD_SCALE);
-  const land = world.land.flat().map((t) => decodeLineText(t, world.scale));
-  assert.ok(land.length > 1000 && land.every((r) => r.length >= 4), `${land.length} rings`);
-  assert.ok(world.borders.every((t) => decodeLineText(t, world.scale).length >= 2));
-  assert.ok(Buffer.byteLength(worldAsset) < 400e3, `${Buffer.byteLength(worldAsset)} bytes`);
+  // The 50m world on the map's plane, as the page draws it (src/worldplane.js).
+  const world = decodeWorldPlane(worldAsset);
+  const sizes = ({ starts }) => [...starts.subarray(1)].map((end, r) => end - starts[r]);
+  assert.ok(world.land.starts.length > 1000 && sizes(world.land).every((n) => n >= 4), `${world.land.starts.length - 1} rings`);
+  assert.ok(world.borders.starts.length > 100 && sizes(world.borders).every((n) => n >= 2));
+  assert.ok(world.land.xy.every(Number.isFinite) && world.borders.xy.every(Number.isFinite));
+  assert.ok(worldAsset.byteLength < 2e6, `${worldAsset.byteLength} bytes`);
   assert.equal(data['gazetteer-data'], undefined, 'no gazetteer inline');
   assert.equal(searchFiles.size, SHARDS);
   const read = [];

@@ -61,14 +61,15 @@ test('graticule gets denser with zoom and stays on the world', () => {
 // The two worlds the page draws, the coarse one first, as it gets them.
 const worlds = async () => {
   const { default: coarse } = await import('../src/coarseworld.js');
-  const { worldLines } = await import('../tools/worldlines.mjs');
+  const { worldLines, worldPlaneFile } = await import('../tools/worldlines.mjs');
   const { WORLD_SCALE } = await import('../tools/assets.mjs');
   const require = createRequire(import.meta.url);
   const topo = (name) => JSON.parse(readFileSync(require.resolve(`world-atlas/${name}`), 'utf8'));
   const full = worldLines(topo('countries-50m.json'), WORLD_SCALE);
   return [
     { what: 'coarse, in the page', world: coarse, topo: topo('countries-110m.json'), bytes: TALVOREN_COARSE_WORLD.length, most: 30e3 },
-    { what: '50m, the asset', world: full, topo: topo('countries-50m.json'), bytes: JSON.stringify(full).length, most: 400e3 },
+    // The asset holds these lines' points on the map's plane.
+    { what: '50m, the asset', world: full, topo: topo('countries-50m.json'), bytes: (await worldPlaneFile(topo('countries-50m.json'), WORLD_SCALE)).byteLength, most: 2e6 },
   ];
 };
 

@@ -3,13 +3,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
-// Leaflet reads a few browser globals as it loads; its geometry needs no DOM.
-globalThis.window ??= globalThis;
-globalThis.devicePixelRatio ??= 1;
-globalThis.document ??= { documentElement: { style: {} }, createElement: () => ({ style: {} }) };
-globalThis.navigator ??= { userAgent: 'node', platform: '' };
+await import('../tools/leafletglobals.mjs');
 const { default: L } = await import('leaflet');
-const { worldLand, worldLines } = await import('../src/worldlayers.js');
+const { worldLand, worldLines, worldShapes } = await import('../src/worldlayers.js');
+const { landPlane, linesPlane, encodeWorldPlane, decodeWorldPlane } = await import('../src/worldplane.js');
 const { coastRuns, coastLines, flatPolygons } = await import('../src/world.js');
 const { decodeLineText } = await import('../src/linetext.js');
 
@@ -111,14 +108,44 @@ test('a ring out of view is not traced, one far past it is clipped as Leaflet cl
   assert.equal(stroke.length, 2, 'the ring out of view has no coast drawn');
 });
 
+test('the world plane file holds the land and borders as built, and refuses bytes that are not one', () => {
+  const land = landPlane([[[[0, 0], [10, 0], [10, 10], [0, 0]]], [[[170, 0], [190, 5], [170, 5], [170, 0]]]]);
+  const borders = linesPlane([[[1, 1], [2, 2]], [[3, 3], [4, 4], [5, 5]]]);
+  const bytes = encodeWorldPlane({ land, borders });
+  const back = decodeWorldPlane(bytes);
+  for (const key of ['xy', 'starts', 'runs']) {
+    assert.deepEqual([...back.land[key]], [...land[key]], `land ${key}`);
+    assert.deepEqual([...back.borders[key]], [...borders[key]], `borders ${key}`);
+  }
+  assert.equal(back.land.crs, 'EPSG:3857');
+  assert.throws(() => encodeWorldPlane({ land: landPlane([], L.CRS.EPSG3395), borders }), /CRS/);
+  // Cut short, grown, another file, a run past its ring's end.
+  const edited = (edit) => {
+    const b = new Uint8Array(bytes);
+    edit(decodeWorldPlane(b));
+    return b;
+  };
+  const bad = [
+    [bytes.slice(0, bytes.byteLength - 4), /bytes, not/],
+    [new Uint8Array([...bytes, 0, 0, 0, 0]), /bytes, not/],
+    [new TextEncoder().encode('{"scale":1000,"land":[],"borders":[]}'.padEnd(64)), /not a world plane/],
+    [edited((w) => (w.land.runs[2] = 99)), /outside its ring/],
+    [edited((w) => (w.borders.starts[1] = 9)), /out of order/],
+    [edited((w) => w.land.runs.set([1, 0, 3, 0, 0, 3])), /runs out of order/],
+  ];
+  for (const [b, why] of bad) assert.throws(() => decodeWorldPlane(b), why);
+});
+
 test('the shipped 1:50m world at the opening zoom is drawn from a fraction of its points, on Leaflet\'s pixels', async () => {
-  const { worldLines: worldText } = await import('../tools/worldlines.mjs');
+  const { worldLines: worldText, worldPlaneFile } = await import('../tools/worldlines.mjs');
   const { WORLD_SCALE } = await import('../tools/assets.mjs');
   const topo = JSON.parse(readFileSync(createRequire(import.meta.url).resolve('world-atlas/countries-50m.json'), 'utf8'));
   const world = worldText(topo, WORLD_SCALE);
   const land = flatPolygons(world.land.map((texts) => texts.map((t) => decodeLineText(t, world.scale))));
   const { map, draw } = stage(L.CRS.EPSG3857, 2, L.point(0, 0));
-  const { fill } = draw(worldLand(land, { fill: true, stroke: false }));
+  // Drawn from the file the page reads, as it reads it.
+  const plane = decodeWorldPlane(await worldPlaneFile(topo, WORLD_SCALE)).land;
+  const { fill } = draw(worldShapes(plane, { fill: true, stroke: false }));
   const points = land.flat().reduce((n, ring) => n + ring.length, 0);
   const drawn = fill.reduce((n, part) => n + part.length, 0);
   assert.ok(drawn < points / 4, `${drawn} of ${points} points drawn`);

@@ -10,7 +10,7 @@ import { WORLD_ASSET } from '../src/formats.js';
 import { searchAssets } from './searchdata.mjs';
 import { labelsAsset } from './labels.mjs';
 import { divisionsAsset } from './divisions.mjs';
-import { worldLines } from './worldlines.mjs';
+import { worldPlaneFile } from './worldlines.mjs';
 import { buildSetting } from './settings.mjs';
 
 const require = createRequire(import.meta.url);
@@ -26,7 +26,7 @@ export async function buildAssets() {
     ...searchAssets(),
     ...labelsAsset(),
     ...divisionsAsset(),
-    [WORLD_ASSET]: Buffer.from(JSON.stringify(worldLines(require('world-atlas/countries-50m.json'), WORLD_SCALE))),
+    [WORLD_ASSET]: Buffer.from(await worldPlaneFile(require('world-atlas/countries-50m.json'), WORLD_SCALE)),
   };
 }
 

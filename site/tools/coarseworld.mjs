@@ -1,5 +1,5 @@
 // The world the page draws first, while the 1:50m world (the asset
-// world-50m.json) is still being read: Natural Earth 1:110m land and the
+// world-50m.bin) is still being read: Natural Earth 1:110m land and the
 // borders between countries (world-atlas) as text lines (tools/worldlines.mjs)
 // carried inside the page, about 20 KB. The page puts both through the same
 // steps and styles (src/main.js).

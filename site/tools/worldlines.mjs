@@ -1,9 +1,10 @@
 // A world-atlas TopoJSON world as the page draws it: its land (polygons,
 // each a list of rings) and the borders between its countries, every ring
-// and line as text (src/linetext.js) in units of 1/scale degree. The page
-// puts it through the same steps whichever world it is (src/main.js).
+// and line as text (src/linetext.js) in units of 1/scale degree. The coarse
+// world goes into the page so; the 1:50m one is put on the map's plane here
+// (src/worldplane.js), so that the page reads it with no decoding.
 import { feature, mesh } from 'topojson-client';
-import { polygonsOf } from '../src/world.js';
+import { polygonsOf, flatPolygons } from '../src/world.js';
 import { encodeLineText, decodeLineText } from '../src/linetext.js';
 
 export function worldLines(topo, scale) {
@@ -19,4 +20,14 @@ export function worldLines(topo, scale) {
     .coordinates.map((line) => encodeLineText(line, scale))
     .filter((text) => points(text) >= 2);
   return { scale, land, borders };
+}
+
+// The world as a file of plane points (src/worldplane.js): the same points as
+// its text lines, made flat for the map as the page makes them.
+export async function worldPlaneFile(topo, scale) {
+  await import('./leafletglobals.mjs');
+  const { landPlane, linesPlane, encodeWorldPlane } = await import('../src/worldplane.js');
+  const world = worldLines(topo, scale);
+  const lines = (texts) => texts.map((text) => decodeLineText(text, scale));
+  return encodeWorldPlane({ land: landPlane(flatPolygons(world.land.map(lines))), borders: linesPlane(lines(world.borders)) });
 }
