@@ -210,3 +210,54 @@ test('counties no GeoNames place locates land inside their province by their Wik
     assert.ok(containsPoint(outline.get(key), [c.lng, c.lat]), `${name} at ${c.lng},${c.lat} inside ${key}`);
   }
 });
+
+test('counties placed where GeoNames and Wikidata agree, where GeoNames files the seat under no prefecture, and a province\'s own counties', () => {
+  // GeoNames admin1 codes, and counties neither file placed under their
+  // own prefecture: [name, how, GeoNames key of the province, marked agreed].
+  const provinces = { 内蒙古自治区: '20', 吉林省: '05', 黑龙江省: '08', 新疆维吾尔自治区: '13', 云南省: '29', 陕西省: '26' };
+  const table = [
+    ['霍林郭勒市', 'agreed', 'CN.20', true], // filed under 锡林郭勒盟
+    ['奎屯市', 'agreed', 'CN.13', true], // filed under 昌吉
+    ['饶河县', 'agreed', 'CN.08', true], // under no prefecture, beyond Wikidata's reach
+    ['绥芬河市', 'unfiled', 'CN.08', false],
+    ['铁东区', 'unfiled', 'CN.05', false], // 四平's: no other 铁东区 in the province
+    ['阿拉尔市', 'seat', 'CN.13', false], // 自治区直辖, filed under 阿克苏
+    ['北屯市', 'pinyin', 'CN.13', false], // 自治区直辖, filed under 阿勒泰
+  ];
+  const province = (name) => provinces[name] ?? null;
+  const gazetteer = readCities(cities500File());
+  const fuller = fullerCities();
+  const wikidata = wikidataCenters();
+  const all = chinaCounties(province, { gazetteer, fuller, wikidata });
+  const at = new Map(all.map((c) => [c.name, c]));
+  const outline = new Map(divisionShapes().map((f) => [f.properties.gn_a1_code, f.geometry]));
+  for (const [name, how, key, agreed] of table) {
+    const c = at.get(name);
+    assert.equal(c.how, how, name);
+    assert.equal(Boolean(c.agreed), agreed, `${name} agreed`);
+    assert.ok(containsPoint(outline.get(key), [c.lng, c.lat]), `${name} at ${c.lng},${c.lat} inside ${key}`);
+    const w = wikidata[c.code];
+    if (w) assert.ok(Math.hypot(w[1] - c.lng, w[0] - c.lat) < 0.03, `${name} by Wikidata's point`);
+  }
+  // On the border, just outside the simplified outline: marked agreed.
+  // Wikidata's point alone (府谷县) is not agreement.
+  // 长白's towns put it across the river: GeoNames' seat and Wikidata agree.
+  for (const [name, agreed] of [['瑞丽市', true], ['阿拉山口市', true], ['长白朝鲜族自治县', true], ['府谷县', false]]) assert.equal(Boolean(at.get(name).agreed), agreed, name);
+  const changbai = at.get('长白朝鲜族自治县');
+  const w = wikidata[changbai.code];
+  assert.ok(changbai.how === 'agreed' && Math.hypot(w[1] - changbai.lng, w[0] - changbai.lat) < 0.03, '长白 at its seat');
+  // Development zones are no place.
+  for (const name of ['长春高新技术产业开发区', '吉林经济开发区', '通辽经济技术开发区']) assert.equal(at.get(name).how, null, name);
+});
+
+test('a seat under no prefecture places only a county Wikidata has no other point for', () => {
+  // 桐庐县 spelt so under no prefecture, the only such place of the province.
+  const gazetteer = [row([], 119.68, 29.8, '02', '', 'PPL', ['Tonglu'])].map((r, i) => ({ ...r, id: `g${i}` }));
+  const prefecture = { 3301: [30.25, 120.17, '杭州市', 'Q1'] };
+  const tonglu = (wikidata) => chinaCounties((name) => ADMIN1[name] ?? null, { gazetteer, wikidata }).find((c) => c.name === '桐庐县');
+  assert.deepEqual([tonglu(prefecture).how, tonglu(prefecture).lng], ['unfiled', 119.68]);
+  // Wikidata's point for it, 300 km off (beyond reach, so unused): it gainsays the namesake.
+  assert.equal(tonglu({ ...prefecture, 330122: [27.5, 119.3, '桐庐县', 'Q2'] }).how, null);
+  // Beyond its prefecture's reach.
+  assert.equal(tonglu({ 3301: [33.0, 120.17, '杭州市', 'Q1'] }).how, null);
+});

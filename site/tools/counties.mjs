@@ -8,7 +8,7 @@
 //
 //   import { chinaCounties } from './counties.mjs';
 //   chinaCounties(provinceAdmin1, { fuller: fullerCities() })   // provinceAdmin1('浙江省') -> '02' or null
-//   -> [{ code, name, city, prefecture, province, admin1, lng, lat, how }]
+//   -> [{ code, name, city, prefecture, province, admin1, lng, lat, how, agreed? }]
 //   (prefecture: the city's code, "3301" for 杭州市, as GeoNames files its places)
 //
 // A county's point is, in this order of trust:
@@ -32,6 +32,20 @@
 //           name, no other division has the very same point, and it lies no
 //           farther from its prefecture's point than the prefecture's own
 //           located counties do (by a quarter more, 60 km at least).
+//   agreed  a place of the province named or spelt like the county, filed
+//           under whatever prefecture (GeoNames files 霍林郭勒, 奎屯 under older
+//           ones, 饶河 and 长白 under none), within AGREE_KM of Wikidata's point
+//           for it; also in place of a point only derived amid its towns.
+//           Every county whose GeoNames point Wikidata's so confirms is marked
+//           \`agreed\`: such a point holds even just outside the simplified
+//           outline of its province (瑞丽, 阿拉山口 on the border).
+//   unfiled the only place of the province named or spelt like the county,
+//           filed under no prefecture (绥芬河, 四平's 铁东区), for the only county
+//           of the province so spelt, where Wikidata has no point for it and
+//           it lies within its prefecture's reach as above.
+// A county the province administers itself (阿拉尔市, 北屯市) has no GeoNames
+// prefecture code: its seat may be filed under any, when it is the only place
+// of the province so named.
 // Counties that none of these find come with no point (how: null): the page
 // shows their prefecture instead, and says so.
 //
@@ -177,13 +191,28 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
     if (!known) index(byLatinFuller, row);
   }
 
+  const countySound = (base) => latin(pinyin(base, { toneType: 'none', type: 'array' }).join(''));
+  const countySounds = countBy(counties.map((a) => `${a.province}|${countySound(a.name.replace(COUNTY_SUFFIX, ''))}`));
+  const namedLike = new Map(); // county code -> places of its province named or spelt like it
+  const unfiled = new Map(); // county code -> its only namesake, filed under no prefecture
+
   const out = [];
   for (const a of counties) {
     const a1 = admin1.get(a.province);
     // GeoNames files a place under its prefecture by the same code (3301 for
     // 杭州市); a place filed under another prefecture is not in this county.
     const prefecture = `${a.province}${a.city}`;
-    const rows = (name) => (byHan.get(`${a1}|${name}`) || []).filter((r) => !/^\d{4}$/.test(r.admin2) || r.admin2 === prefecture);
+    // A county the province administers itself (省直辖, 自治区直辖: 阿拉尔市)
+    // has no GeoNames code of its own: GeoNames files its seat under the
+    // prefecture around it, so any of the province's codes will do, for a
+    // name only one place of the province carries.
+    const direct = a.city === '90';
+    const filed = (r) => !/^\d{4}$/.test(r.admin2) || r.admin2 === prefecture;
+    const rows = (name) => {
+      const all = byHan.get(`${a1}|${name}`) || [];
+      const own = all.filter(filed);
+      return own.length || !direct || all.length !== 1 ? own : all;
+    };
     let point = null;
     let how = null;
     const seats = rows(a.name);
@@ -196,7 +225,11 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       if (named.length) [point, how] = [best(named), 'stem'];
     }
     // Places of the prefecture spelt so, in one of the two indexes.
-    const spelt = (idx, sound) => [...new Set((idx.get(`${a1}|${sound}`) || []).filter((r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2))))];
+    const spelt = (idx, sound) => {
+      const all = [...new Set(idx.get(`${a1}|${sound}`) || [])];
+      const own = all.filter((r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2)));
+      return own.length || !direct || all.length !== 1 ? own : all;
+    };
     const byPinyin = (idx) => {
       const base = a.name.replace(COUNTY_SUFFIX, '');
       // 峨边彝族自治县: the place's own name is its first two or three characters.
@@ -247,6 +280,26 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
     if (!point && (point = byTownPinyin(byLatin))) how = 'town-pinyin';
     if (fuller.length && !point && (point = byPinyin(byLatinFuller))) how = 'pinyin-fuller';
     if (fuller.length && !point && (point = byTownPinyin(byLatinFuller))) how = 'town-pinyin-fuller';
+    // The places of the province named or spelt like the county, whatever
+    // prefecture GeoNames files them under (or none).
+    const base = a.name.replace(COUNTY_SUFFIX, '');
+    const sound = countySound(base);
+    const end = PINYIN_SUFFIX.find(([zh]) => a.name.endsWith(zh))?.[1] ?? '';
+    // 长白朝鲜族自治县: also by its first two or three characters.
+    const plains = (/族/u.test(base) ? [base, base.slice(0, 2), base.slice(0, 3)] : [base]).filter((p) => [...p].length >= 2);
+    const namesakes = [...new Set([
+      ...(byHan.get(`${a1}|${a.name}`) || []),
+      ...plains.flatMap((p) => byHan.get(`${a1}|${p}`) || []),
+      ...plains.flatMap((p) => [countySound(p) + end, countySound(p)]).flatMap((k) => byLatinFuller.get(`${a1}|${k}`) || []),
+    ])];
+    namedLike.set(a.code, namesakes);
+    // GeoNames leaves some seats without a prefecture's code (绥芬河, 四平's
+    // 铁东区): such a place, when it is the only place of the province named
+    // or spelt so, and the county the only one of the province spelt so, is
+    // kept for the counties nothing else places (see placeUnfiled).
+    if (!point && namesakes.length === 1 && namesakes[0].admin2 === '' && [...base].length >= 2 && countySounds.get(`${a.province}|${sound}`) === 1) {
+      unfiled.set(a.code, namesakes[0]);
+    }
     out.push({
       code: a.code,
       name: a.name,
@@ -259,7 +312,9 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       how,
     });
   }
-  placeByWikidata(out, wikidata);
+  const reach = placeByWikidata(out, wikidata);
+  placeByAgreement(out, namedLike, wikidata);
+  placeUnfiled(out, unfiled, wikidata, reach);
   return out;
 }
 
@@ -278,11 +333,41 @@ const DERIVED = new Set(['towns', 'town-pinyin', 'town-pinyin-fuller']);
 // 80-130 km from their seats (彰武县, 饶河县, 万源市).
 const REACH_KM = 150;
 
+// How near GeoNames' and Wikidata's points for one county must lie to be
+// the same place: a seat and the county's recorded point 0.3-1.6 km apart
+// (饶河县, 奎屯市, 瑞丽市), while a namesake lies tens of km off or more.
+export const AGREE_KM = 3;
+
+// Where GeoNames and Wikidata agree on a county, the point is sure: a place
+// of the province named like the county, whatever prefecture GeoNames files
+// it under, within AGREE_KM of Wikidata's point for the county's code (under
+// its own name, at a point no other division shares). It places counties
+// without a point or with one only derived amid their towns (长白's, in the
+// wrong valley), and marks every county so confirmed (\`agreed\`), so that a
+// point on a border, just outside the simplified outline, may be believed.
+function placeByAgreement(counties, namedLike, wikidata) {
+  const shared = countBy(Object.values(wikidata).filter((v) => Array.isArray(v)).map(([lat, lng]) => `${lat},${lng}`));
+  for (const c of counties) {
+    const v = wikidata[c.code];
+    if (!v || v[2] !== c.name || !Number.isFinite(v[0]) || !Number.isFinite(v[1]) || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
+    const recorded = { lat: v[0], lng: v[1] };
+    if (c.how && !DERIVED.has(c.how)) {
+      // Wikidata's own point confirms nothing.
+      if (c.how !== 'wikidata' && km(c, recorded) <= AGREE_KM) c.agreed = true;
+      continue;
+    }
+    const near = (namedLike.get(c.code) || []).filter((r) => km(r, recorded) <= AGREE_KM);
+    if (!near.length) continue;
+    const r = best(near);
+    Object.assign(c, { lng: r.lng, lat: r.lat, how: 'agreed', agreed: true });
+  }
+}
+
 // For counties still without a point, or with one only derived amid their
 // towns: Wikidata's, checked.
+// Returns the check of a point against the county's prefecture, as below.
 function placeByWikidata(counties, wikidata) {
   const entries = Object.entries(wikidata).filter(([, v]) => Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]));
-  if (!entries.length) return;
   // A point two divisions share is a copy, not either's (庐江县 given 庐阳区's).
   const shared = countBy(entries.map(([, [lat, lng]]) => `${lat},${lng}`));
   const pointOf = (code) => {
@@ -290,20 +375,34 @@ function placeByWikidata(counties, wikidata) {
     return v && Number.isFinite(v[0]) && Number.isFinite(v[1]) ? { lat: v[0], lng: v[1] } : null;
   };
   const located = groupBy(counties.filter((c) => c.how), (c) => c.prefecture);
+  // The prefecture's point (a municipality's is the province's), else the
+  // middle of its located counties; how far those lie from it bounds this
+  // one, with room for the outlying county the others do not reach to.
+  const inReach = (c, point) => {
+    const own = (located.get(c.prefecture) || []).filter((o) => o !== c);
+    const centre = pointOf(c.prefecture) || pointOf(c.prefecture.slice(0, 2)) || (own.length ? medoid(own) : null);
+    if (!centre) return false;
+    return km(point, centre) <= Math.max(REACH_KM, 1.5 * Math.max(0, ...own.map((o) => km(o, centre))));
+  };
   for (const c of counties) {
     if (c.how && !DERIVED.has(c.how)) continue;
     const v = wikidata[c.code];
     if (!v || v[2] !== c.name || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
     const point = pointOf(c.code);
-    // The prefecture's point (a municipality's is the province's), else the
-    // middle of its located counties; how far those lie from it bounds this
-    // one, with room for the outlying county the others do not reach to.
-    const own = (located.get(c.prefecture) || []).filter((o) => o !== c);
-    const centre = pointOf(c.prefecture) || pointOf(c.prefecture.slice(0, 2)) || (own.length ? medoid(own) : null);
-    if (!centre) continue;
-    const reach = Math.max(REACH_KM, 1.5 * Math.max(0, ...own.map((o) => km(o, centre))));
-    if (km(point, centre) > reach) continue;
-    Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
+    if (inReach(c, point)) Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
+  }
+  return inReach;
+}
+
+// The counties still without a point whose only namesake in the province
+// GeoNames files under no prefecture (placeUnfiled's candidates): that place,
+// when Wikidata has no point for the county to gainsay it and it lies within
+// its prefecture's reach.
+function placeUnfiled(counties, unfiled, wikidata, inReach) {
+  for (const c of counties) {
+    const r = unfiled.get(c.code);
+    if (c.how || !r || wikidata[c.code] || !inReach(c, r)) continue;
+    Object.assign(c, { lng: r.lng, lat: r.lat, how: 'unfiled' });
   }
 }
 
