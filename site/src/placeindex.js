@@ -40,6 +40,9 @@ const MAX_DEPTH = 3;
 // "Name (Country)": the name, and the country in brackets (full-width ones
 // are plain after normalise()).
 const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
+// "Name, Host": the name, and after the last comma the country or the
+// first-level division it is in (Paris, France; Portland, Oregon).
+const COMMA_QUALIFIED = /^(.+?) ?, ?([^,]+)$/u;
 // The English words for a kind of state before its name (Commonwealth of
 // Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands;
 // State of Eritrea where no division bears the rest as its name: "State of
@@ -251,7 +254,8 @@ export function createGazetteer(load) {
       // work is bounded whatever the length of the text.
       for (let i = Math.min(chars.length - 1, MAX_HEAD); i >= 2; i--) {
         const head = chars.slice(0, i).join('');
-        const found = (await match(head, within)).filter((h) => h.tier >= 2 && isChinese(h));
+        // China's divisions, or a country (美国纽约, 日本东京).
+        const found = (await match(head, within)).filter((h) => h.tier >= 2 && (isChinese(h) || h.kind === 'country'));
         // An address goes on after its divisions: the deepest named whole.
         const named = found.find((h) => h.match === 'exact' && normalise(h.full) === head);
         // Inside a higher division, or a county (the one of several 鼓楼区
@@ -296,6 +300,22 @@ export function createGazetteer(load) {
     return inner.sure ? inner : answer([], { sure: false });
   }
 
+  // "Name, Host": the same, Host a country or a first-level division
+  // (Springfield, Illinois), and Name itself so once more (Portland, Oregon,
+  // USA). Null when Host is neither.
+  async function commaQualified(q, depth = 0) {
+    const [, name, host] = COMMA_QUALIFIED.exec(q) ?? [];
+    if (!host || depth > 1) return null;
+    const hosts = (await match(host)).filter((c) => (c.kind === 'country' || c.kind === 'division') && c.tier >= 1);
+    if (!hosts.length) return null;
+    for (const h of hosts.slice(0, 3)) {
+      const inner = (await commaQualified(name, depth + 1)) ?? (await resolve(name, h.key, 1));
+      // The inner host must lie in this one too.
+      if (inner.sure && inner.best.in.includes(h.key)) return inner;
+    }
+    return answer([], { sure: false });
+  }
+
   return {
     // Starts reading the shard a search for `query` reads first.
     warm(query) {
@@ -309,8 +329,9 @@ export function createGazetteer(load) {
       const q = normalise(query);
       if (!q) return answer([]);
       const whole = await resolve(q, null, 0);
-      const m = whole.sure ? null : QUALIFIED.exec(q);
-      return (m && (await qualified(m[1], m[2]))) || whole;
+      if (whole.sure) return whole;
+      const m = QUALIFIED.exec(q);
+      return (m && (await qualified(m[1], m[2]))) || (await commaQualified(q)) || whole;
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {

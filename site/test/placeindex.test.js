@@ -560,6 +560,36 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
   assert.deepEqual(wrong, []);
 });
 
+test('a name with its country or division after a comma, or its country before it in Chinese, is found there and never elsewhere', async () => {
+  const inside = (...keys) => (a) => a.sure && keys.every((k) => a.best.in.includes(k));
+  const none = (a) => !a.sure;
+  const cases = [
+    ['Paris, France', inside('FR')],
+    ['巴黎，法国', inside('FR')],
+    ['London, UK', inside('GB')],
+    ['London, Ontario', inside('CA')],
+    ['Paris, Texas', inside('US', 'US.TX')],
+    ['Portland, Oregon', inside('US', 'US.OR')],
+    ['Portland, Maine', inside('US', 'US.ME')],
+    ['Portland, Oregon, USA', inside('US', 'US.OR')],
+    ['Springfield, IL', inside('US', 'US.IL')],
+    ['Hangzhou, Zhejiang', (a) => a.sure && a.best.key === 'p3301'],
+    ['Lyon, Germany', none], // not the French one
+    ['Paris, Nowhere', none],
+    ['Nowhere, France', none],
+    ['美国纽约', inside('US')],
+    ['日本东京', inside('JP')],
+    ['英国伦敦', inside('GB')],
+    ['日本桥', none], // a name that begins with a country's is not in it
+  ];
+  const wrong = [];
+  for (const [q, ok] of cases) {
+    const a = await world.g.lookup(q);
+    if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
 test('a place abroad is found by its Chinese name in simplified characters, and without 市 or its kind of division', async () => {
   // GeoNames writes these only in traditional characters (溫哥華, 羅馬,
   // 米蘭), or only with 市 (罗马市, 横滨市) or 特区 (华盛顿特区).
@@ -650,6 +680,14 @@ test('a town or street of the tables is found in its county and shown at the cou
     assert.ok(a.sure && a.shared && a.candidates.length > 1, `${name}: ${a.candidates.length} listed, shared ${a.shared}`);
   }
   assert.ok(tried > 20, `${tried} shared street names tried`);
+});
+
+test('a county on the border whose point GeoNames and Wikidata agree on is shown there, though just off the simplified outline', async () => {
+  for (const name of ['瑞丽市', '阿拉山口市']) {
+    const a = await world.g.lookup(name);
+    assert.ok(a.sure && a.best.level === 3 && a.best.full === name, name);
+    assert.equal(a.best.up, '', `${name} is shown at ${a.best.up}`);
+  }
 });
 
 test('every GB/T 2260 division is found by its full name, its 市+区 and 省+市+区 forms, and its own short form', async () => {

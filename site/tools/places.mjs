@@ -435,6 +435,8 @@ export function buildPlaces() {
     if (!c.how) return false;
     const at = divisionAt([c.lng, c.lat], 'CN')?.key;
     if (at) return at === key;
+    // GeoNames and Wikidata agree on it: on the border, just off the outline.
+    if (c.agreed) return true;
     const [w, s, e, n] = provinceBox.get(key) ?? [0, 0, -1, -1];
     return c.lng >= w - 0.1 && c.lng <= e + 0.1 && c.lat >= s - 0.1 && c.lat <= n + 0.1 && !divisionAt([c.lng, c.lat], null);
   };
