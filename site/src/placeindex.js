@@ -300,13 +300,13 @@ export function createGazetteer(load) {
     return inner.sure ? inner : answer([], { sure: false });
   }
 
-  // "Name, Host": the same, Host a country or a first-level division
-  // (Springfield, Illinois), and Name itself so once more (Portland, Oregon,
-  // USA). Null when Host is neither.
+  // "Name, Host": the same, Host a country, a first-level division
+  // (Springfield, Illinois) or a division of China (海淀区，北京), and Name
+  // itself so once more (Portland, Oregon, USA). Null when Host is none.
   async function commaQualified(q, depth = 0) {
     const [, name, host] = COMMA_QUALIFIED.exec(q) ?? [];
     if (!host || depth > 1) return null;
-    const hosts = (await match(host)).filter((c) => (c.kind === 'country' || c.kind === 'division') && c.tier >= 1);
+    const hosts = (await match(host)).filter((c) => (c.kind === 'country' || c.kind === 'division' || c.level) && c.tier >= 1);
     if (!hosts.length) return null;
     for (const h of hosts.slice(0, 3)) {
       const inner = (await commaQualified(name, depth + 1)) ?? (await resolve(name, h.key, 1));
@@ -329,9 +329,13 @@ export function createGazetteer(load) {
       const q = normalise(query);
       if (!q) return answer([]);
       const whole = await resolve(q, null, 0);
-      if (whole.sure) return whole;
+      if (whole.sure && !whole.approx) return whole;
+      // Else the text may name its place's country or division after it
+      // (an address's divisions found at its start are only approximate).
       const m = QUALIFIED.exec(q);
-      return (m && (await qualified(m[1], m[2]))) || (await commaQualified(q)) || whole;
+      const there = (m && (await qualified(m[1], m[2]))) || (await commaQualified(q));
+      if (there?.sure) return there;
+      return whole.sure ? whole : there || whole;
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {

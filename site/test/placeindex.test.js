@@ -574,6 +574,8 @@ test('a name with its country or division after a comma, or its country before i
     ['Portland, Oregon, USA', inside('US', 'US.OR')],
     ['Springfield, IL', inside('US', 'US.IL')],
     ['Hangzhou, Zhejiang', (a) => a.sure && a.best.key === 'p3301'],
+    ['海淀区，北京', (a) => a.sure && !a.approx && a.best.key === 'd110108'], // not an address's start, approximate
+    ['鼓楼区, 福州', (a) => a.sure && !a.approx && a.best.key === 'd350102'], // of the 鼓楼区s, 福州's
     ['Lyon, Germany', none], // not the French one
     ['Paris, Nowhere', none],
     ['Nowhere, France', none],
