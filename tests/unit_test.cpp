@@ -54,9 +54,9 @@ TEST(SiteAddresses, MapPageLivesOnTheBareDomainOfTheWebHost)
 
 TEST(AssetAddresses, OnlyANamedFileUnderTheAssetsPathIsServed)
 {
-    const auto served = bridge::AssetResourcePath("talvoren://site/assets/world-50m.json");
+    const auto served = bridge::AssetResourcePath("talvoren://site/assets/world-50m.bin");
     ASSERT_TRUE(served);
-    EXPECT_TRUE(served->ends_with("/world-50m.json")) << *served;
+    EXPECT_TRUE(served->ends_with("/world-50m.bin")) << *served;
     const char* refused[] = {
         "talvoren://site/assets/",                    // no name
         "talvoren://site/assets/.hidden",             // a name begins with a letter or digit
@@ -104,7 +104,7 @@ TEST(AssetAddresses, ResourcesAreWhereTheProgramLooks)
     const std::string found[] = {
         toolkit::ResourcePath("Unit1.ui"),
         toolkit::ResourcePath("site/map.html"),
-        bridge::AssetResourcePath("talvoren://site/assets/world-50m.json").value_or(""),
+        bridge::AssetResourcePath("talvoren://site/assets/world-50m.bin").value_or(""),
         bridge::AssetResourcePath("talvoren://site/assets/search-0.json.gz").value_or(""),
         bridge::AssetResourcePath("talvoren://site/assets/places.txt").value_or(""),
     };

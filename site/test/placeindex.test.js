@@ -127,6 +127,17 @@ test('name variants add or remove one Chinese division suffix', () => {
 const shards = searchShards();
 const world = open(shards);
 
+// The cases of a table [query, predicate] the shipped data gets wrong, each
+// as what it found instead.
+async function misses(cases) {
+  const wrong = [];
+  for (const [q, ok] of cases) {
+    const a = await world.g.lookup(q);
+    if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.kind} ${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
+  }
+  return wrong;
+}
+
 const shapes = worldShapes();
 const countryShape = (alpha2) => shapes.find((f) => countryCode(f) === alpha2).geometry;
 const divisions = divisionShapes();
@@ -552,12 +563,7 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['川', guess],
     ['京', guess],
   ];
-  const wrong = [];
-  for (const [q, ok] of cases) {
-    const a = await world.g.lookup(q);
-    if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await misses(cases), []);
 });
 
 test('a name with its country or division after a comma, or its country before it in Chinese, is found there and never elsewhere', async () => {
@@ -584,36 +590,28 @@ test('a name with its country or division after a comma, or its country before i
     ['英国伦敦', inside('GB')],
     ['日本桥', none], // a name that begins with a country's is not in it
   ];
-  const wrong = [];
-  for (const [q, ok] of cases) {
-    const a = await world.g.lookup(q);
-    if (!ok(a)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.key} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await misses(cases), []);
 });
 
 test('a place abroad is found by its Chinese name in simplified characters, and without 市 or its kind of division', async () => {
   // GeoNames writes these only in traditional characters (溫哥華, 羅馬,
   // 米蘭), or only with 市 (罗马市, 横滨市) or 特区 (华盛顿特区).
+  const city = (cc) => (a) => a.sure && a.best.in[0] === cc && a.best.kind === 'city';
+  const division = (cc) => (a) => a.sure && a.best.in[0] === cc && a.best.kind === 'division';
   const cases = [
-    ['温哥华', 'CA', 'city'],
-    ['罗马', 'IT', 'city'], // not Rome, New York, or Roma, Queensland
-    ['米兰', 'IT', 'city'], // not Milan, Ohio
-    ['西雅图', 'US', 'city'],
-    ['河内', 'VN', 'city'],
-    ['开普敦', 'ZA', 'city'],
-    ['横滨', 'JP', 'city'],
-    ['广岛', 'JP', 'city'], // the city, over its prefecture 广岛县
-    ['华盛顿', 'US', 'city'], // the capital, over the state
-    ['神奈川', 'JP', 'division'],
-    ['安大略', 'CA', 'division'], // the province, over Ontario, California
+    ['温哥华', city('CA')],
+    ['罗马', city('IT')], // not Rome, New York, or Roma, Queensland
+    ['米兰', city('IT')], // not Milan, Ohio
+    ['西雅图', city('US')],
+    ['河内', city('VN')],
+    ['开普敦', city('ZA')],
+    ['横滨', city('JP')],
+    ['广岛', city('JP')], // the city, over its prefecture 广岛县
+    ['华盛顿', city('US')], // the capital, over the state
+    ['神奈川', division('JP')],
+    ['安大略', division('CA')], // the province, over Ontario, California
   ];
-  const wrong = [];
-  for (const [q, cc, kind] of cases) {
-    const a = await world.g.lookup(q);
-    if (!(a.sure && a.best.in[0] === cc && a.best.kind === kind)) wrong.push(`${q} → ${a.sure ? 'sure' : 'guess'} ${a.best ? `${a.best.kind} ${a.best.label}（${a.best.ctx}）` : 'nothing'}`);
-  }
-  assert.deepEqual(wrong, []);
+  assert.deepEqual(await misses(cases), []);
 });
 
 test('a name several divisions share lists all of them; the namesake abroad comes after', async () => {
