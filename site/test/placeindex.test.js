@@ -593,6 +593,23 @@ test('a name with its country or division after a comma, or its country before i
   assert.deepEqual(await misses(cases), []);
 });
 
+test('China\'s divisions are found in English: the pinyin of the place name and the kind, alone or with a division after a comma', async () => {
+  const key = (k) => (a) => a.sure && a.best.key === k;
+  const cases = [
+    ['Haidian District', key('d110108')],
+    ['xihu district', key('d330106')],
+    ['Pudong New Area', key('d310115')],
+    ['Zhengding County', key('d130123')],
+    ['Hangzhou City', key('p3301')],
+    ["Ya'an City", key('p5118')],
+    ['Enshi Autonomous Prefecture', key('p4228')],
+    ['Futian District, Shenzhen', key('d440304')],
+    ['Chaoyang District, Beijing', key('d110105')],
+    ['Chaoyang District, Changchun', key('d220104')], // of two 朝阳区s, the one the comma names
+  ];
+  assert.deepEqual(await misses(cases), []);
+});
+
 test('a place abroad is found by its Chinese name in simplified characters, and without 市 or its kind of division', async () => {
   // GeoNames writes these only in traditional characters (溫哥華, 羅馬,
   // 米蘭), or only with 市 (罗马市, 横滨市) or 特区 (华盛顿特区).

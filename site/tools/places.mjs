@@ -225,6 +225,26 @@ const pinyinStem = (name) => {
   const s = stems.find((x) => !/族/u.test(x)) ?? stems[0];
   return s ? spelt(s) : [];
 };
+// China's divisions in English as well, as maps abroad write them: the
+// pinyin of the place name and the kind (海淀区 -> Haidian District, 杭州市 ->
+// Hangzhou City, 正定县 -> Zhengding County, 浦东新区 -> Pudong New Area).
+const ENGLISH_KIND = [
+  [/自治县$/u, ['Autonomous County', 'County']],
+  [/自治旗$/u, ['Autonomous Banner', 'Banner']],
+  [/自治州$/u, ['Autonomous Prefecture', 'Prefecture']],
+  [/新区$/u, ['New Area', 'New District', 'District']],
+  [/林区$/u, ['Forestry District', 'District']],
+  [/地区$/u, ['Prefecture']],
+  [/区$/u, ['District']],
+  [/县$/u, ['County']],
+  [/市$/u, ['City']],
+  [/旗$/u, ['Banner']],
+  [/盟$/u, ['League']],
+];
+const englishForms = (name) => {
+  const [, kinds = []] = ENGLISH_KIND.find(([kind]) => kind.test(name)) ?? [];
+  return pinyinStem(name).flatMap((stem) => kinds.map((kind) => `${stem} ${kind}`));
+};
 // Both Yaan and Ya'an: the apostrophe before a syllable that begins with a vowel.
 const spelt = (han) => {
   const syllables = pinyin(han, { toneType: 'none', type: 'array' });
@@ -454,7 +474,7 @@ export function buildPlaces() {
     const place = {
       key: `p${c.code}`,
       kind: 'city',
-      names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...pinyinStem(c.name)]),
+      names: uniq([...withTraditional([c.name, ...gbStems(c.name)]), ...pinyinStem(c.name), ...englishForms(c.name)]),
       also: japaneseForms([c.name, ...gbStems(c.name)]),
       lng: here ? c.lng : province.lng,
       lat: here ? c.lat : province.lat,
@@ -479,7 +499,7 @@ export function buildPlaces() {
     const place = {
       key: `d${c.code}`,
       kind: 'district',
-      names: withTraditional([c.name, ...gbStems(c.name)]),
+      names: [...withTraditional([c.name, ...gbStems(c.name)]), ...englishForms(c.name)],
       also: japaneseForms([c.name, ...gbStems(c.name)]),
       lng: here ? c.lng : above.lng,
       lat: here ? c.lat : above.lat,
