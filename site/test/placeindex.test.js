@@ -627,6 +627,7 @@ test('a place abroad is found by its Chinese name in simplified characters, and 
     ['华盛顿', city('US')], // the capital, over the state
     ['神奈川', division('JP')],
     ['安大略', division('CA')], // the province, over Ontario, California
+    ['仁川', city('KR')], // 仁川广域市
   ];
   assert.deepEqual(await misses(cases), []);
 });

@@ -139,10 +139,11 @@ function pointIn(geometry, ...candidates) {
 }
 
 // Elsewhere a state's or province's Chinese name ends in its kind
-// (加利福尼亚州, 安大略省, 神奈川县, 大阪府, 东京都), said without it; and a
-// city's in 市 (罗马市, 横滨市: for some GeoNames has no other Chinese name).
-const ZH_STATE_SUFFIX = /(?:州|省|县|縣|県|府|都)$/u;
-const ZH_CITY_SUFFIX = /(?:特区|市)$/u;
+// (加利福尼亚州, 安大略省, 神奈川县, 大阪府, 东京都, 仁川广域市, 济州特别自治道),
+// said without it; and a city's in 市 (罗马市, 横滨市: for some GeoNames has
+// no other Chinese name). Not 道 alone: 北海道 is no 北海.
+const ZH_STATE_SUFFIX = /(?:广域市|廣域市|特别市|特別市|特别自治市|特别自治道|特別自治道|州|省|县|縣|県|府|都)$/u;
+const ZH_CITY_SUFFIX = /(?:广域市|廣域市|特别市|特別市|特区|市)$/u;
 
 function zhShortForms(names, suffix = ZH_DIVISION_SUFFIX) {
   const out = [];
