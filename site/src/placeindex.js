@@ -43,6 +43,8 @@ const QUALIFIED = /^(.+?) ?\(([^()]+)\)$/u;
 // "Name, Host": the name, and after the last comma the country or the
 // first-level division it is in (Paris, France; Portland, Oregon).
 const COMMA_QUALIFIED = /^(.+?) ?, ?([^,]+)$/u;
+// Quotes and brackets about a name, and the marks of a sentence after it.
+const WRAPPING = /^[\p{Ps}\p{Pi}"'«]+|[\p{Pe}\p{Pf}"'»。.!！?？;；:：、,，]+$/gu;
 // The English words for a kind of state before its name (Commonwealth of
 // Australia, Bailiwick of Jersey, Territory of the Cocos (Keeling) Islands;
 // State of Eritrea where no division bears the rest as its name: "State of
@@ -316,6 +318,19 @@ export function createGazetteer(load) {
     return answer([], { sure: false });
   }
 
+  // The answer for a normalised text: a place named whole or compound, else
+  // one named with its country or division (an address's divisions found at
+  // its start are only approximate).
+  async function lookupText(q) {
+    if (!q) return answer([]);
+    const whole = await resolve(q, null, 0);
+    if (whole.sure && !whole.approx) return whole;
+    const m = QUALIFIED.exec(q);
+    const there = (m && (await qualified(m[1], m[2]))) || (await commaQualified(q));
+    if (there?.sure) return there;
+    return whole.sure ? whole : there || whole;
+  }
+
   return {
     // Starts reading the shard a search for `query` reads first.
     warm(query) {
@@ -327,15 +342,14 @@ export function createGazetteer(load) {
     // address's divisions) was found.
     async lookup(query) {
       const q = normalise(query);
-      if (!q) return answer([]);
-      const whole = await resolve(q, null, 0);
-      if (whole.sure && !whole.approx) return whole;
-      // Else the text may name its place's country or division after it
-      // (an address's divisions found at its start are only approximate).
-      const m = QUALIFIED.exec(q);
-      const there = (m && (await qualified(m[1], m[2]))) || (await commaQualified(q));
-      if (there?.sure) return there;
-      return whole.sure ? whole : there || whole;
+      const typed = await lookupText(q);
+      if (typed.sure) return typed;
+      // A name pasted with its quotes or brackets about it, or a full stop
+      // after it (“北京”, 《上海》, 巴黎!), or a dot between its parts (北京·海淀).
+      const bare = q.replace(WRAPPING, '').replace(/ ?[·・] ?/gu, ' ').trim();
+      if (!bare || bare === q) return typed;
+      const found = await lookupText(bare);
+      return found.sure ? found : typed;
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {

@@ -593,6 +593,25 @@ test('a name with its country or division after a comma, or its country before i
   assert.deepEqual(await misses(cases), []);
 });
 
+test('a name pasted with its quotes or brackets about it, a full stop after it or a dot between its parts is the name', async () => {
+  const pairs = [
+    ['北京。', '北京'],
+    ['“北京”', '北京'],
+    ['《上海》', '上海'],
+    ["'Paris'", 'Paris'],
+    ['巴黎!', '巴黎'],
+    ['（北京）', '北京'],
+    ['北京·海淀', '北京海淀'],
+    ['Washington, D.C.', 'Washington, D.C.'], // a name's own full stop stays
+  ];
+  const wrong = [];
+  for (const [pasted, name] of pairs) {
+    const [a, b] = [await world.g.lookup(pasted), await world.g.lookup(name)];
+    if (!(a.sure && b.sure && a.best.key === b.best.key)) wrong.push(`${pasted} → ${a.sure ? a.best.key : 'nothing sure'}, ${name} → ${b.sure ? b.best.key : 'nothing sure'}`);
+  }
+  assert.deepEqual(wrong, []);
+});
+
 test('China\'s divisions are found in English: the pinyin of the place name and the kind, alone or with a division after a comma', async () => {
   const key = (k) => (a) => a.sure && a.best.key === k;
   const cases = [
