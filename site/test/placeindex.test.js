@@ -127,6 +127,12 @@ test('name variants add or remove one Chinese division suffix', () => {
 const shards = searchShards();
 const world = open(shards);
 
+// What a table's cases expect of a lookup: surely this place, surely a place
+// of this country, nothing sure.
+const key = (k) => (a) => a.sure && a.best.key === k;
+const country = (cc) => (a) => a.sure && (a.best.key === cc || a.best.in[0] === cc);
+const guess = (a) => !a.sure;
+
 // The cases of a table [query, predicate] the shipped data gets wrong, each
 // as what it found instead.
 async function misses(cases) {
@@ -479,9 +485,6 @@ test('a place found by another script is shown by its short simplified Chinese n
 // ---- no silent guesses, on the shipped data --------------------------------
 
 test('a name is applied only when surely found: suffixes, namesakes abroad, one character', async () => {
-  const key = (k) => (a) => a.sure && a.best.key === k;
-  const country = (cc) => (a) => a.sure && (a.best.key === cc || a.best.in[0] === cc);
-  const guess = (a) => !a.sure;
   const cases = [
     // a query carrying a division suffix lands on a Chinese division of that kind
     ['滨海新区', key('d120116')],
@@ -568,7 +571,6 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
 
 test('a name with its country or division after a comma, or its country before it in Chinese, is found there and never elsewhere', async () => {
   const inside = (...keys) => (a) => a.sure && keys.every((k) => a.best.in.includes(k));
-  const none = (a) => !a.sure;
   const cases = [
     ['Paris, France', inside('FR')],
     ['巴黎，法国', inside('FR')],
@@ -579,16 +581,16 @@ test('a name with its country or division after a comma, or its country before i
     ['Portland, Maine', inside('US', 'US.ME')],
     ['Portland, Oregon, USA', inside('US', 'US.OR')],
     ['Springfield, IL', inside('US', 'US.IL')],
-    ['Hangzhou, Zhejiang', (a) => a.sure && a.best.key === 'p3301'],
+    ['Hangzhou, Zhejiang', key('p3301')],
     ['海淀区，北京', (a) => a.sure && !a.approx && a.best.key === 'd110108'], // not an address's start, approximate
     ['鼓楼区, 福州', (a) => a.sure && !a.approx && a.best.key === 'd350102'], // of the 鼓楼区s, 福州's
-    ['Lyon, Germany', none], // not the French one
-    ['Paris, Nowhere', none],
-    ['Nowhere, France', none],
+    ['Lyon, Germany', guess], // not the French one
+    ['Paris, Nowhere', guess],
+    ['Nowhere, France', guess],
     ['美国纽约', inside('US')],
     ['日本东京', inside('JP')],
     ['英国伦敦', inside('GB')],
-    ['日本桥', none], // a name that begins with a country's is not in it
+    ['日本桥', guess], // a name that begins with a country's is not in it
   ];
   assert.deepEqual(await misses(cases), []);
 });
@@ -613,7 +615,6 @@ test('a name pasted with its quotes or brackets about it, a full stop after it o
 });
 
 test('China\'s divisions are found in English: the pinyin of the place name and the kind, alone or with a division after a comma', async () => {
-  const key = (k) => (a) => a.sure && a.best.key === k;
   const cases = [
     ['Haidian District', key('d110108')],
     ['xihu district', key('d330106')],
