@@ -345,8 +345,9 @@ export function createGazetteer(load) {
       const typed = await lookupText(q);
       if (typed.sure) return typed;
       // A name pasted with its quotes or brackets about it, or a full stop
-      // after it (“北京”, 《上海》, 巴黎!), or a dot between its parts (北京·海淀).
-      const bare = q.replace(WRAPPING, '').replace(/ ?[·・] ?/gu, ' ').trim();
+      // after it (“北京”, 《上海》, 巴黎!), or a dot or a comma between its
+      // parts, the larger first (北京·海淀, 上海，浦东).
+      const bare = q.replace(WRAPPING, '').replace(/ ?[·・,] ?/gu, ' ').trim();
       if (!bare || bare === q) return typed;
       const found = await lookupText(bare);
       return found.sure ? found : typed;

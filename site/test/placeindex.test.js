@@ -595,7 +595,7 @@ test('a name with its country or division after a comma, or its country before i
   assert.deepEqual(await misses(cases), []);
 });
 
-test('a name pasted with its quotes or brackets about it, a full stop after it or a dot between its parts is the name', async () => {
+test('a name pasted with its quotes or brackets about it, a full stop after it, or a dot or a comma between its parts is the name', async () => {
   const pairs = [
     ['北京。', '北京'],
     ['“北京”', '北京'],
@@ -604,6 +604,7 @@ test('a name pasted with its quotes or brackets about it, a full stop after it o
     ['巴黎!', '巴黎'],
     ['（北京）', '北京'],
     ['北京·海淀', '北京海淀'],
+    ['上海，浦东', '上海浦东'], // the larger first, after a comma
     ['Washington, D.C.', 'Washington, D.C.'], // a name's own full stop stays
   ];
   const wrong = [];
