@@ -463,8 +463,9 @@ void Browser::Navigate(const std::string& address) const
 {
     if (!g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr))
         throw EBrowserError("无法打开地址“" + address + "”");
+    // A blank page still loading to start the page process stays marked as
+    // such: its end (finished, or cancelled by this load) is not this page's.
     view_->state->hasDocument = true;
-    view_->state->preparing = false;
     auto* view = WEBKIT_WEB_VIEW(view_);
     if (auto background = std::exchange(view_->state->background, std::nullopt))
         webkit_web_view_set_background_color(view, &*background);

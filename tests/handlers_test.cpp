@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 using namespace testing_support;
 
@@ -43,6 +45,48 @@ protected:
     }
     int Searches() { return std::stoi(EvalInPage("log.length")); }
 };
+
+// ---- the page process started before the first page ----------------------------
+
+// The view starts its page process with a blank page once the window shows.
+// A page asked for while that blank page is still loading is the one whose
+// completion the window hears of, once.
+class PreparingTest : public HandlersTest {
+protected:
+    void SetUp() override
+    {
+        server.Page("/map", kMapPage);  // asked for before the window is done showing
+        HandlersTest::SetUp();
+    }
+    void BeforeShowing() override
+    {
+        g_signal_connect(Form1->WebBrowser1, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+            auto* test = static_cast<PreparingTest*>(self);
+            if (event != WEBKIT_LOAD_STARTED || test->asked) return;
+            // The blank page has begun: ask for the map now, as a press would.
+            test->blankStarted = std::string_view(webkit_web_view_get_uri(view)) == "about:blank";
+            test->asked = true;
+            Form1->Browser().Navigate(test->server.Url("/map"));
+        }), this);
+        g_signal_connect(Form1->WebBrowser1, "document-complete", G_CALLBACK(+[](GtkWidget* view, gpointer self) {
+            static_cast<PreparingTest*>(self)->completedAt.emplace_back(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
+        }), this);
+    }
+    bool asked = false;
+    bool blankStarted = false;
+    std::vector<std::string> completedAt;
+};
+
+TEST_F(PreparingTest, APageAskedForWhileTheBlankPageLoadsIsTheOneThatCompletes)
+{
+    ASSERT_TRUE(WaitUntil([&] { return asked; }, std::chrono::seconds(10))) << "the blank page never began";
+    ASSERT_TRUE(blankStarted);
+    ASSERT_TRUE(WaitUntil([&] { return !completedAt.empty(); }, std::chrono::seconds(10)));
+    Pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(completedAt, std::vector<std::string>{server.Url("/map")});
+    EXPECT_EQ(EvalInPage("typeof put"), "function");
+    EXPECT_TRUE(errors.empty());
+}
 
 // ---- readout -------------------------------------------------------------------
 

@@ -15,6 +15,7 @@ void FormFixture::SetUp()
     Application.CreateForm(Form1);
     completeHandler_ = g_signal_connect_swapped(Form1->WebBrowser1, "document-complete",
                                                 G_CALLBACK(+[](int* count) { ++*count; }), &documentsCompleted_);
+    BeforeShowing();
     gtk_window_present(Form1->Window());
     ASSERT_TRUE(WaitUntil([] { return gtk_widget_get_mapped(GTK_WIDGET(Form1->Window())); }));
     Pump(std::chrono::milliseconds(100));

@@ -18,6 +18,9 @@ class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Between the window's making and its showing (the view's page process
+    // starts once the window is shown).
+    virtual void BeforeShowing() {}
 
     // Navigates the browser and waits for the main frame to complete.
     void Load(const std::string& address);
