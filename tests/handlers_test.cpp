@@ -60,14 +60,15 @@ protected:
     }
     void BeforeShowing() override
     {
-        g_signal_connect(Form1->WebBrowser1, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+        auto started = +[](WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
             auto* test = static_cast<PreparingTest*>(self);
             if (event != WEBKIT_LOAD_STARTED || test->asked) return;
             // The blank page has begun: ask for the map now, as a press would.
             test->blankStarted = std::string_view(webkit_web_view_get_uri(view)) == "about:blank";
             test->asked = true;
             Form1->Browser().Navigate(test->server.Url("/map"));
-        }), this);
+        };
+        g_signal_connect(Form1->WebBrowser1, "load-changed", G_CALLBACK(started), this);
         g_signal_connect(Form1->WebBrowser1, "document-complete", G_CALLBACK(+[](GtkWidget* view, gpointer self) {
             static_cast<PreparingTest*>(self)->completedAt.emplace_back(webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view)));
         }), this);
