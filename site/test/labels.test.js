@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parsePlaces } from '../src/places.js';
+import { parsePlaces, parsePlacesInSteps } from '../src/places.js';
 import { placeLabels } from '../src/labels.js';
 
 // Places on a flat view in pixels: lat is y, lng is x; each label's width is
@@ -26,4 +26,16 @@ test('labels keep three pixels clear of each other and of the panels, wherever t
     [['100,70,0\ta:30'], [{ left: 0, top: 0, right: 63.5, bottom: 200 }], ['a:30']],
   ];
   for (const [lines, reserved, want] of cases) assert.deepEqual(draw(lines, { reserved }), want, lines.join(' | '));
+});
+
+test('the places file read a slice of lines a task comes out as read at once, bad lines skipped', async () => {
+  const text = ['39.9,116.4,3\t北京\t', 'not a place', '31.2,121.5,3\t上海\t', '1,2,0', '', '22.5,114.1,2\t深圳\t广东', '-33.9,151.2\tSydney\tNSW'].join('\n');
+  let tasks = 0;
+  const steps = await parsePlacesInSteps(text, { step: 2, nextTask: async () => tasks++ });
+  const once = parsePlaces(text);
+  assert.equal(once.count, 4);
+  for (const column of ['count', 'lat', 'lng', 'size', 'label', 'context']) assert.deepEqual(steps[column], once[column], column);
+  assert.equal(tasks, 3, 'seven lines in slices of two: three pauses between four slices');
+  assert.deepEqual(once.label.slice(0, once.count), ['北京', '上海', '深圳', 'Sydney']);
+  assert.equal(once.context[2], '广东');
 });
