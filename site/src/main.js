@@ -4,10 +4,8 @@ import L from 'leaflet';
 import { SYSTEMS, SYSTEMS_NOTE, fromWgs84, toWgs84, formatDecimal, formatDms } from './coords.js';
 import { WORLD_ASSET, loadAsset } from './assets.js';
 import { graticuleStep, graticuleLines } from './graticule.js';
-import { flatPolygons } from './world.js';
 import { worldShapes } from './worldlayers.js';
-import { landPlane, linesPlane, decodeWorldPlane } from './worldplane.js';
-import { decodeLineText } from './linetext.js';
+import { worldPlanes, decodeWorldPlane } from './worldplane.js';
 import coarseWorld from './coarseworld.js';
 import { loadLater } from './later.js';
 import { once } from './once.js';
@@ -104,11 +102,8 @@ const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 // The coarse world is part of the page, as text lines (tools/worldlines.mjs),
 // and drawn at once, so the first frame is a map; the 1:50m world, built on
 // the map's plane, is read meanwhile and takes its place.
-const coarseLines = (texts) => texts.map((text) => decodeLineText(text, coarseWorld.scale));
-const coarse = L.layerGroup([
-  landLayer(landPlane(flatPolygons(coarseWorld.land.map(coarseLines)))),
-  borderLayer(linesPlane(coarseLines(coarseWorld.borders))),
-]).addTo(map);
+const coarsePlanes = worldPlanes(coarseWorld);
+const coarse = L.layerGroup([landLayer(coarsePlanes.land), borderLayer(coarsePlanes.borders)]).addTo(map);
 window.__mapReady = false;
 const firstFrame = onScreen().then(() => {
   timings.first = stamp();

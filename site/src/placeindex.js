@@ -310,8 +310,9 @@ export function createGazetteer(load) {
     if (!host || depth > 1) return null;
     const hosts = (await match(host)).filter((c) => (c.kind === 'country' || c.kind === 'division' || c.level) && c.tier >= 1);
     if (!hosts.length) return null;
+    const nested = await commaQualified(name, depth + 1);
     for (const h of hosts.slice(0, 3)) {
-      const inner = (await commaQualified(name, depth + 1)) ?? (await resolve(name, h.key, 1));
+      const inner = nested ?? (await resolve(name, h.key, 1));
       // The inner host must lie in this one too.
       if (inner.sure && inner.best.in.includes(h.key)) return inner;
     }

@@ -4,7 +4,8 @@
 // world layers (worldlayers.js) draw from this. The 1:50m world is built so
 // at build time (tools/worldlines.mjs) and read with no parsing at all.
 import L from 'leaflet';
-import { coastRuns } from './world.js';
+import { coastRuns, flatPolygons } from './world.js';
+import { decodeLineText } from './linetext.js';
 
 // A ring's points for the canvas: [x0, y0, x1, y1, ...] at zoom 0, where
 // Leaflet's CRS.latLngToPoint puts them (its own steps, in its order, so a
@@ -61,6 +62,13 @@ export function landPlane(polygons, crs = L.CRS.EPSG3857) {
 // Lines of [lng, lat], each stroked whole.
 export function linesPlane(lines, crs = L.CRS.EPSG3857) {
   return plane(crs, lines, lines.map((line, r) => [r, 0, line.length]));
+}
+
+// A world as tools/worldlines.mjs writes it, { scale, land, borders } in
+// text lines, -> { land, borders } on the plane, its land made flat for the map.
+export function worldPlanes({ scale, land, borders }) {
+  const lines = (texts) => texts.map((text) => decodeLineText(text, scale));
+  return { land: landPlane(flatPolygons(land.map(lines))), borders: linesPlane(lines(borders)) };
 }
 
 // The land and the borders in one file, in the byte order of the machine

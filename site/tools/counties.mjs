@@ -207,12 +207,11 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
     // prefecture around it, so any of the province's codes will do, for a
     // name only one place of the province carries.
     const direct = a.city === '90';
-    const filed = (r) => !/^\d{4}$/.test(r.admin2) || r.admin2 === prefecture;
-    const rows = (name) => {
-      const all = byHan.get(`${a1}|${name}`) || [];
-      const own = all.filter(filed);
+    const ownOrOnly = (all, isOwn) => {
+      const own = all.filter(isOwn);
       return own.length || !direct || all.length !== 1 ? own : all;
     };
+    const rows = (name) => ownOrOnly(byHan.get(`${a1}|${name}`) || [], (r) => !/^\d{4}$/.test(r.admin2) || r.admin2 === prefecture);
     let point = null;
     let how = null;
     const seats = rows(a.name);
@@ -225,11 +224,8 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       if (named.length) [point, how] = [best(named), 'stem'];
     }
     // Places of the prefecture spelt so, in one of the two indexes.
-    const spelt = (idx, sound) => {
-      const all = [...new Set(idx.get(`${a1}|${sound}`) || [])];
-      const own = all.filter((r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2)));
-      return own.length || !direct || all.length !== 1 ? own : all;
-    };
+    const spelt = (idx, sound) =>
+      ownOrOnly([...new Set(idx.get(`${a1}|${sound}`) || [])], (r) => r.admin2 === prefecture || (municipal(a) && !/^\d{4}$/.test(r.admin2)));
     const byPinyin = (idx) => {
       const base = a.name.replace(COUNTY_SUFFIX, '');
       // 峨边彝族自治县: the place's own name is its first two or three characters.
@@ -312,8 +308,9 @@ export function chinaCounties(provinceAdmin1, { gazetteer = readCities(cities500
       how,
     });
   }
-  const reach = placeByWikidata(out, wikidata);
-  placeByAgreement(out, namedLike, wikidata);
+  const trusted = trustedWikidata(wikidata);
+  const reach = placeByWikidata(out, wikidata, trusted);
+  placeByAgreement(out, namedLike, trusted);
   placeUnfiled(out, unfiled, wikidata, reach);
   return out;
 }
@@ -345,12 +342,10 @@ export const AGREE_KM = 3;
 // without a point or with one only derived amid their towns (长白's, in the
 // wrong valley), and marks every county so confirmed (\`agreed\`), so that a
 // point on a border, just outside the simplified outline, may be believed.
-function placeByAgreement(counties, namedLike, wikidata) {
-  const shared = countBy(Object.values(wikidata).filter((v) => Array.isArray(v)).map(([lat, lng]) => `${lat},${lng}`));
+function placeByAgreement(counties, namedLike, trusted) {
   for (const c of counties) {
-    const v = wikidata[c.code];
-    if (!v || v[2] !== c.name || !Number.isFinite(v[0]) || !Number.isFinite(v[1]) || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
-    const recorded = { lat: v[0], lng: v[1] };
+    const recorded = trusted(c);
+    if (!recorded) continue;
     if (c.how && !DERIVED.has(c.how)) {
       // Wikidata's own point confirms nothing.
       if (c.how !== 'wikidata' && km(c, recorded) <= AGREE_KM) c.agreed = true;
@@ -363,13 +358,22 @@ function placeByAgreement(counties, namedLike, wikidata) {
   }
 }
 
+// Wikidata's point for a county where it may be the county's: recorded under
+// the county's own name, at a point no other division shares (a copy, not
+// either's: 庐江县 given 庐阳区's). -> (county) => { lat, lng } or null.
+function trustedWikidata(wikidata) {
+  const finite = (v) => Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]);
+  const shared = countBy(Object.values(wikidata).filter(finite).map(([lat, lng]) => `${lat},${lng}`));
+  return (c) => {
+    const v = wikidata[c.code];
+    return finite(v) && v[2] === c.name && shared.get(`${v[0]},${v[1]}`) === 1 ? { lat: v[0], lng: v[1] } : null;
+  };
+}
+
 // For counties still without a point, or with one only derived amid their
-// towns: Wikidata's, checked.
+// towns: Wikidata's (trusted, as above), checked.
 // Returns the check of a point against the county's prefecture, as below.
-function placeByWikidata(counties, wikidata) {
-  const entries = Object.entries(wikidata).filter(([, v]) => Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]));
-  // A point two divisions share is a copy, not either's (庐江县 given 庐阳区's).
-  const shared = countBy(entries.map(([, [lat, lng]]) => `${lat},${lng}`));
+function placeByWikidata(counties, wikidata, trusted) {
   const pointOf = (code) => {
     const v = wikidata[code];
     return v && Number.isFinite(v[0]) && Number.isFinite(v[1]) ? { lat: v[0], lng: v[1] } : null;
@@ -386,10 +390,8 @@ function placeByWikidata(counties, wikidata) {
   };
   for (const c of counties) {
     if (c.how && !DERIVED.has(c.how)) continue;
-    const v = wikidata[c.code];
-    if (!v || v[2] !== c.name || shared.get(`${v[0]},${v[1]}`) !== 1) continue;
-    const point = pointOf(c.code);
-    if (inReach(c, point)) Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
+    const point = trusted(c);
+    if (point && inReach(c, point)) Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
   }
   return inReach;
 }

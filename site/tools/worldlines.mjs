@@ -4,7 +4,7 @@
 // world goes into the page so; the 1:50m one is put on the map's plane here
 // (src/worldplane.js), so that the page reads it with no decoding.
 import { feature, mesh } from 'topojson-client';
-import { polygonsOf, flatPolygons } from '../src/world.js';
+import { polygonsOf } from '../src/world.js';
 import { encodeLineText, decodeLineText } from '../src/linetext.js';
 
 export function worldLines(topo, scale) {
@@ -26,8 +26,6 @@ export function worldLines(topo, scale) {
 // its text lines, made flat for the map as the page makes them.
 export async function worldPlaneFile(topo, scale) {
   await import('./leafletglobals.mjs');
-  const { landPlane, linesPlane, encodeWorldPlane } = await import('../src/worldplane.js');
-  const world = worldLines(topo, scale);
-  const lines = (texts) => texts.map((text) => decodeLineText(text, scale));
-  return encodeWorldPlane({ land: landPlane(flatPolygons(world.land.map(lines))), borders: linesPlane(lines(world.borders)) });
+  const { worldPlanes, encodeWorldPlane } = await import('../src/worldplane.js');
+  return encodeWorldPlane(worldPlanes(worldLines(topo, scale)));
 }
