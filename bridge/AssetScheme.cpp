@@ -57,7 +57,7 @@ void Serve(WebKitURISchemeRequest* request)
         return;
     }
     GError* error = nullptr;
-    toolkit::GBytesPtr bytes(g_resources_lookup_data(path->c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error));
+    toolkit::GBytesPtr bytes = toolkit::ServedResource(*path, &error);
     if (!bytes) {
         FinishWithError(request, error);
         return;

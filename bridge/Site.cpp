@@ -33,8 +33,7 @@ std::string MapPageAddress() { return Site().scheme + "://" + BareDomain(Site().
 const std::string& ShippedMapPage()
 {
     static const std::string html = [] {
-        toolkit::GBytesPtr bytes(g_resources_lookup_data(toolkit::ResourcePath("site/map.html").c_str(),
-                                                         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+        toolkit::GBytesPtr bytes = toolkit::ServedResource(toolkit::ResourcePath("site/map.html"), nullptr);
         if (!bytes) return std::string();
         gsize size = 0;
         const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -114,6 +118,60 @@ TEST(AssetAddresses, ResourcesAreWhereTheProgramLooks)
         EXPECT_TRUE(there) << path << ": " << (error ? error->message : "");
         if (error) g_error_free(error);
     }
+}
+
+// How many of the whole pages inside [data, data + size) are mapped into this
+// process now (the present bit of /proc/self/pagemap), or -1 if unreadable.
+long ResidentPages(const void* data, gsize size)
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + page - 1) / page, to = (start + size) / page;
+    const int map = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (map < 0) return -1;
+    long resident = 0;
+    for (std::uintptr_t i = from; i < to && resident >= 0; ++i) {
+        std::uint64_t entry = 0;
+        if (pread(map, &entry, sizeof entry, static_cast<off_t>(i * sizeof entry)) != sizeof entry) resident = -1;
+        else resident += static_cast<long>((entry >> 63) & 1);
+    }
+    close(map);
+    return resident;
+}
+
+std::uint64_t Checksum(GBytes* bytes)
+{
+    gsize size = 0;
+    const auto* data = static_cast<const unsigned char*>(g_bytes_get_data(bytes, &size));
+    std::uint64_t sum = 0;
+    for (gsize i = 0; i < size; ++i) sum = sum * 31 + data[i];
+    return sum;
+}
+
+// The map's largest file: read in place from the program's file, its pages
+// leave the process when its last reader lets go, and it reads the same after.
+TEST(ServedResource, AnAssetsPagesLeaveTheProgramWithItsLastReaderAndReadTheSameAgain)
+{
+    talvoren_assets_register_resource();
+    const std::string path = bridge::AssetResourcePath("talvoren://site/assets/places.txt").value_or("");
+    toolkit::GBytesPtr bytes = toolkit::ServedResource(path, nullptr);
+    ASSERT_TRUE(bytes) << path;
+    gsize size = 0;
+    const void* data = g_bytes_get_data(bytes.get(), &size);
+    const std::uint64_t sum = Checksum(bytes.get());  // reads every page
+    const long pages = ResidentPages(data, size);
+    if (pages < 0) GTEST_SKIP() << "/proc/self/pagemap cannot be read here";
+    ASSERT_GT(pages, 100);
+
+    toolkit::GBytesPtr stillReading(g_bytes_ref(bytes.get()));
+    bytes.reset();
+    EXPECT_EQ(ResidentPages(data, size), pages) << "a reader is left";
+    stillReading.reset();
+    EXPECT_EQ(ResidentPages(data, size), 0);
+
+    toolkit::GBytesPtr again = toolkit::ServedResource(path, nullptr);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Checksum(again.get()), sum);
 }
 
 // ---- the readout's values as text ---------------------------------------------------
