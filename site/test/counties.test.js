@@ -250,6 +250,30 @@ test('counties placed where GeoNames and Wikidata agree, where GeoNames files th
   for (const name of ['长春高新技术产业开发区', '吉林经济开发区', '通辽经济技术开发区']) assert.equal(at.get(name).how, null, name);
 });
 
+test("a county only spelt like a place far from Wikidata's point for it is at Wikidata's point; a seat named in Chinese stays", () => {
+  const provinces = { 河北省: '10', 新疆维吾尔自治区: '13', 湖北省: '12', 浙江省: '02', 山东省: '25', 甘肃省: '15' };
+  const wikidata = wikidataCenters();
+  const at = new Map(chinaCounties((name) => provinces[name] ?? null, { gazetteer: readCities(cities500File()), fuller: fullerCities(), wikidata }).map((c) => [c.name, c]));
+  const offWikidata = (c) => (wikidata[c.code] ? Math.hypot(wikidata[c.code][1] - c.lng, wikidata[c.code][0] - c.lat) : Infinity);
+  // [county, how it is placed, at Wikidata's point]
+  const table = [
+    ['承德县', 'wikidata', true], // "Chengde" is the prefecture's city
+    ['乌鲁木齐县', 'wikidata', true], // "Ürümqi" the same
+    ['江陵县', 'wikidata', true], // "Jiangling", 荆州's old city
+    ['余杭区', 'wikidata', true], // "Yuhang", the old town
+    ['莱山区', 'pinyin', false], // spelt so, 15 km from Wikidata's point: the same seat
+    ['汉阳区', 'pinyin', false], // 22 km
+    ['肃北蒙古族自治县', 'pinyin', false], // Wikidata's 220 km off, by 玉门: the middle of its land
+    ['邹城市', 'seat', false], // named 邹城 in GeoNames: Wikidata's 47 km off is not believed
+    ['玉门市', 'seat', false],
+  ];
+  for (const [name, how, atWikidata] of table) {
+    const c = at.get(name);
+    assert.equal(c.how, how, name);
+    assert.equal(offWikidata(c) < 0.001, atWikidata, `${name} at ${c.lng},${c.lat}`);
+  }
+});
+
 test('a seat under no prefecture places only a county Wikidata has no other point for', () => {
   // 桐庐县 spelt so under no prefecture, the only such place of the province.
   const gazetteer = [row([], 119.68, 29.8, '02', '', 'PPL', ['Tonglu'])].map((r, i) => ({ ...r, id: `g${i}` }));

@@ -325,6 +325,17 @@ const km = (a, b) => {
 // itself outranks them.
 const DERIVED = new Set(['towns', 'town-pinyin', 'town-pinyin-fuller']);
 
+// A place only spelt like the county may be another of that spelling: the
+// prefecture's own city (承德县 is not Chengde, 乌鲁木齐县 not Ürümqi), or the
+// old town the county is named after (余杭, 江陵). Where the county's own
+// recorded point lies farther off than SPELT_APART_KM, the recorded point
+// outranks it; nearer, the two are the same seat. Not beyond
+// SPELT_REPLACED_KM: there Wikidata's point is rather the middle of a large
+// county's land (肃北's, 220 km from its seat, by the next county's).
+const SPELT = new Set(['pinyin', 'pinyin-fuller']);
+const SPELT_APART_KM = 25;
+const SPELT_REPLACED_KM = 100;
+
 // How far from its prefecture's point a county's Wikidata point may lie at
 // least: the outlying counties of the compact prefectures of the east lie
 // 80-130 km from their seats (彰武县, 饶河县, 万源市).
@@ -370,8 +381,9 @@ function trustedWikidata(wikidata) {
   };
 }
 
-// For counties still without a point, or with one only derived amid their
-// towns: Wikidata's (trusted, as above), checked.
+// For counties still without a point, with one only derived amid their
+// towns, or with a spelling's far from Wikidata's: Wikidata's (trusted, as
+// above), checked.
 // Returns the check of a point against the county's prefecture, as below.
 function placeByWikidata(counties, wikidata, trusted) {
   const pointOf = (code) => {
@@ -389,9 +401,10 @@ function placeByWikidata(counties, wikidata, trusted) {
     return km(point, centre) <= Math.max(REACH_KM, 1.5 * Math.max(0, ...own.map((o) => km(o, centre))));
   };
   for (const c of counties) {
-    if (c.how && !DERIVED.has(c.how)) continue;
     const point = trusted(c);
-    if (point && inReach(c, point)) Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
+    const apart = point && c.how ? km(c, point) : 0;
+    const weak = !c.how || DERIVED.has(c.how) || (SPELT.has(c.how) && apart > SPELT_APART_KM && apart <= SPELT_REPLACED_KM);
+    if (weak && point && inReach(c, point)) Object.assign(c, { lng: point.lng, lat: point.lat, how: 'wikidata' });
   }
   return inReach;
 }
