@@ -261,8 +261,9 @@ test("a county only spelt like a place far from Wikidata's point for it is at Wi
     ['乌鲁木齐县', 'wikidata', true], // "Ürümqi" the same
     ['江陵县', 'wikidata', true], // "Jiangling", 荆州's old city
     ['余杭区', 'wikidata', true], // "Yuhang", the old town
-    ['莱山区', 'pinyin', false], // spelt so, 15 km from Wikidata's point: the same seat
-    ['汉阳区', 'pinyin', false], // 22 km
+    ['汉阳区', 'wikidata', true], // "Hanyang", 22 km off
+    ['长清区', 'pinyin', false], // spelt so, 12 km from Wikidata's point: the same seat
+    ['安丘市', 'pinyin', false], // 11 km
     ['肃北蒙古族自治县', 'pinyin', false], // Wikidata's 220 km off, by 玉门: the middle of its land
     ['邹城市', 'seat', false], // named 邹城 in GeoNames: Wikidata's 47 km off is not believed
     ['玉门市', 'seat', false],

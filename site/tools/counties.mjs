@@ -327,13 +327,14 @@ const DERIVED = new Set(['towns', 'town-pinyin', 'town-pinyin-fuller']);
 
 // A place only spelt like the county may be another of that spelling: the
 // prefecture's own city (承德县 is not Chengde, 乌鲁木齐县 not Ürümqi), or the
-// old town the county is named after (余杭, 江陵). Where the county's own
+// old town the county is named after (余杭, 江陵, 汉阳). Where the county's own
 // recorded point lies farther off than SPELT_APART_KM, the recorded point
-// outranks it; nearer, the two are the same seat. Not beyond
+// outranks it; nearer, the two are the same seat (a seat's town and the
+// county's government 5-12 km apart: 长清, 安丘). Not beyond
 // SPELT_REPLACED_KM: there Wikidata's point is rather the middle of a large
 // county's land (肃北's, 220 km from its seat, by the next county's).
 const SPELT = new Set(['pinyin', 'pinyin-fuller']);
-const SPELT_APART_KM = 25;
+const SPELT_APART_KM = 15;
 const SPELT_REPLACED_KM = 100;
 
 // How far from its prefecture's point a county's Wikidata point may lie at
