@@ -759,6 +759,35 @@ test('every GB/T 2260 division is found by its full name, its 市+区 and 省+�
   assert.deepEqual(missed, []);
 });
 
+test("Hong Kong's districts and Macao's parishes are found by their full names, alone and after their region; one without a point at its region, said so", async () => {
+  const { regions, provinces } = divisionData();
+  const regionName = new Map(provinces.map((p) => [p.province, p.name]));
+  const missed = [];
+  for (const r of regions)
+    for (const q of [r.name, regionName.get(r.province) + r.name]) {
+      const a = await world.g.lookup(q);
+      if (!a.sure || a.best?.full !== r.name) missed.push(`${q} → ${a.best?.full ?? 'nothing'}`);
+    }
+  assert.ok(regions.length >= 26, `${regions.length} districts and parishes`);
+  assert.deepEqual(missed, []);
+  // [query, key of the answer, the division above it is shown at ('' none)]
+  const table = [
+    ['沙田区', 'HK.NST', ''], // Natural Earth's 沙田
+    ['湾仔', 'HK.HWC', ''], // its short form
+    ['Sha Tin', 'HK.NST', ''],
+    ['北区', 'HK.NNO', ''], // Natural Earth's 北
+    ['九龙城区', 'HK.KKC', ''],
+    ['离岛区', 'd810018', '香港特别行政区'], // Natural Earth's 群岛
+    ['花地玛堂区', 'd820001', '澳门特别行政区'],
+  ];
+  for (const [q, key, up] of table) {
+    const a = await world.g.lookup(q);
+    assert.deepEqual([a.best?.key, a.best?.up], [key, up], q);
+  }
+  // Natural Earth's Japanese 九龍市 is not a name of 九龙城区.
+  assert.ok(!(await world.g.lookup('九龙')).candidates.some((c) => c.key === 'HK.KKC'));
+});
+
 test('a long text costs work in proportion to its length, not its square', async () => {
   let reads = 0;
   const counted = shards.map((s) => ({ places: s.places, names: new Proxy(s.names, { get: (t, k) => (reads++, t[k]) }) }));

@@ -516,6 +516,22 @@ export function buildPlaces() {
     places.push(place);
     countyOf.set(c.code, place);
   }
+  // Hong Kong's districts and Macao's parishes: Natural Earth's divisions of
+  // Hong Kong, which name them without 区 (沙田, 湾仔, 北), under their full
+  // names; one Natural Earth names otherwise (离岛区 is its 群岛) or lacks
+  // (Macao's parishes) is shown at its region's point, said so.
+  for (const r of gb.regions) {
+    const region = provinceOf.get(r.province);
+    if (!region) continue;
+    const stem = r.name.replace(/区$/u, '');
+    const own = divisions.find((d) => d.place.in[0] === region.key && [r.name, stem].includes(d.place.label))?.place;
+    const place = own ?? { key: `d${r.code}`, kind: 'district', names: [], lng: region.lng, lat: region.lat, score: 0, ctx: region.full, in: [region.key], up: region.full };
+    const names = withTraditional([r.name, ...([...stem].length >= 2 ? [stem] : [])]);
+    // Its Chinese names are the tables' (Natural Earth's Japanese 九龍市 would make 九龙 a name of 九龙城区).
+    const others = place.names.filter((n) => !HAN.test(n));
+    Object.assign(place, { names: uniq([...others, ...names]), also: japaneseForms([r.name]), label: r.name, in: uniq([...place.in, 'CN']), level: 3, full: r.name });
+    if (!own) places.push(place);
+  }
   // China's towns and streets (乡, 镇, 街道), which the tables name but give
   // no point: found by their full names, inside their county, and shown at
   // its point, said so (中关村街道 at 海淀区; 鼓楼区南街街道 in the 鼓楼区 that
