@@ -788,6 +788,15 @@ test("Hong Kong's districts and Macao's parishes are found by their full names, 
   assert.ok(!(await world.g.lookup('九龙')).candidates.some((c) => c.key === 'HK.KKC'));
 });
 
+test('a county the tables file under a mainland city that Taiwan governs lands on its island, not at that city', async () => {
+  const kinmen = divisionShapes().find((f) => f.properties.iso_a2 === 'TW' && f.properties.name_zh === '金门县');
+  for (const q of ['金门县', '福建省金门县', '金门']) {
+    const { best } = await world.g.lookup(q);
+    assert.deepEqual([best.key, best.up], ['d350527', ''], q);
+    assert.ok(containsPoint(kinmen.geometry, [best.lng, best.lat]), `${q} at ${best.lng},${best.lat}`);
+  }
+});
+
 test('a long text costs work in proportion to its length, not its square', async () => {
   let reads = 0;
   const counted = shards.map((s) => ({ places: s.places, names: new Proxy(s.names, { get: (t, k) => (reads++, t[k]) }) }));

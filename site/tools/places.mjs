@@ -497,13 +497,17 @@ export function buildPlaces() {
     const prefecture = prefectureOf.get(c.prefecture);
     const above = prefecture && !prefecture.up ? prefecture : byKey.get(key);
     const here = inProvince(c, key);
+    // A county the tables file under a city of the mainland that Taiwan
+    // governs (金门县, under 泉州市): at Natural Earth's division of its name.
+    const governed = here ? null : divisions.find((d) => d.place.in[0] === 'TW' && d.place.names.includes(c.name))?.place;
+    const at = here ? c : governed ?? above;
     const place = {
       key: `d${c.code}`,
       kind: 'district',
       names: [...withTraditional([c.name, ...gbStems(c.name)]), ...englishForms(c.name)],
       also: japaneseForms([c.name, ...gbStems(c.name)]),
-      lng: here ? c.lng : above.lng,
-      lat: here ? c.lat : above.lat,
+      lng: at.lng,
+      lat: at.lat,
       score: Math.round((seat?.population || 0) * DISTRICT_SHARE),
       label: c.name,
       // "省直辖县级行政区划" is a grouping, not a city to name.
@@ -512,7 +516,7 @@ export function buildPlaces() {
       level: 3,
       full: c.name,
     };
-    if (!here) place.up = above.full || above.label;
+    if (!here && !governed) place.up = above.full || above.label;
     places.push(place);
     countyOf.set(c.code, place);
   }
