@@ -185,11 +185,17 @@ function order(a, b) {
   );
 }
 
+// A Chinese city of this many people whose own name it is (not one of its
+// old names: 玉山 is 昆山's), and that is no seat of a division so named (兰州,
+// 昆山), is what a name means before a county's short form: 九龙 is Kowloon
+// before 九龙县, and only a guess, both listed.
+const GREAT_CITY = 1000000;
+
 // A division whose own city carries the same name gives way to the city
 // (inside it, or at its point: Paris the département and the city).
+const near = (c, t) => Math.abs(c.lat - t.lat) < 0.2 && Math.abs(c.lng - t.lng) < 0.2;
 function givesWay(cands) {
   const towns = cands.filter((c) => (c.kind === 'city' || c.kind === 'district') && c.tier > 0);
-  const near = (c, t) => Math.abs(c.lat - t.lat) < 0.2 && Math.abs(c.lng - t.lng) < 0.2;
   return (c) => c.kind === 'division' && !c.level && towns.some((t) => t.in.includes(c.key) || near(c, t));
 }
 
@@ -219,6 +225,9 @@ export function createGazetteer(load) {
     const all = [...seen.values()];
     const gives = givesWay(all);
     for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, 0.5);
+    const seatOf = (c) => all.some((d) => d.level && near(d, c));
+    if (all.some((c) => c.kind === 'city' && c.tier === 2 && c.score >= GREAT_CITY && c.name === q && !seatOf(c)))
+      for (const c of all) if (c.level === 3 && c.match === 'stem') Object.assign(c, { tier: 2, yields: true });
     return all.sort(order);
   }
 
@@ -236,7 +245,8 @@ export function createGazetteer(load) {
     // is 40 times Liberia's county): the first is only a guess.
     // So are two of China's towns of one name (城关镇).
     const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.score * SHARED_SIZE >= best.score);
-    const shared = sure && ['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c));
+    // And a great city before the county whose short form it bears (九龙).
+    const shared = sure && ((['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c))) || shown.some((c) => c.yields));
     return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
   };
 

@@ -797,6 +797,17 @@ test('a county the tables file under a mainland city that Taiwan governs lands o
   }
 });
 
+test("a great city's own name is what it means before a county's short form, as a guess; not where the city is the division's seat, nor by a city's old name", async () => {
+  const kowloon = await world.g.lookup('九龙');
+  assert.deepEqual([kowloon.best.kind, kowloon.best.in[0], kowloon.shared], ['city', 'HK', true]);
+  assert.ok(kowloon.candidates.some((c) => c.full === '九龙县'), '九龙县 listed');
+  // [query, the division applied]
+  for (const [q, full] of [['兰州', '兰州市'], ['昆山', '昆山市'], ['玉山', '玉山县'], ['九龙县', '九龙县']]) {
+    const a = await world.g.lookup(q);
+    assert.deepEqual([a.best.full, a.shared], [full, false], q);
+  }
+});
+
 test('a long text costs work in proportion to its length, not its square', async () => {
   let reads = 0;
   const counted = shards.map((s) => ({ places: s.places, names: new Proxy(s.names, { get: (t, k) => (reads++, t[k]) }) }));
