@@ -229,7 +229,9 @@ test('countries and divisions land inside their outlines, all of them', () => {
       if (!cities.some((c) => c.country === key && Math.abs(c.lat - lat) < 1e-4 && Math.abs(c.lng - lng) < 1e-4)) outside.push(`${key} ${label}`);
       continue;
     }
-    const own = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key).map((f) => f.geometry);
+    // A part of a country its divisions make up (uGB.SCT) is inside one of them.
+    const ofUnit = (f) => key.startsWith('u') && f.properties.iso_a2 === key.slice(1, 3) && f.properties.geonunit !== f.properties.admin;
+    const own = kind === 0 ? [countryShape(key)] : divisions.filter((f) => f.properties.gn_a1_code === key || `ne${f.properties.ne_id}` === key || ofUnit(f)).map((f) => f.geometry);
     if (!own.some((g) => containsPoint(g, [lng, lat]))) outside.push(`${key} ${label}`);
   }
   assert.deepEqual(outside, []);
@@ -806,6 +808,30 @@ test("a great city's own name is what it means before a county's short form, as 
     const a = await world.g.lookup(q);
     assert.deepEqual([a.best.full, a.shared], [full, false], q);
   }
+});
+
+test("the parts of a country its divisions make up are found by CLDR's names, inside them, shown by the Chinese name", async () => {
+  const unit = (name) => {
+    const parts = divisionShapes().filter((f) => f.properties.geonunit === name);
+    return (pt) => parts.some((f) => containsPoint(f.geometry, pt));
+  };
+  const table = [
+    // [query, key, label, inside]
+    ['苏格兰', 'uGB.SCT', '苏格兰', unit('Scotland')],
+    ['Scotland', 'uGB.SCT', '苏格兰', unit('Scotland')], // not Scotland, Pennsylvania
+    ['Шотландия', 'uGB.SCT', '苏格兰', unit('Scotland')],
+    ['英格兰', 'uGB.ENG', '英格兰', unit('England')],
+    ['威尔士', 'uGB.WLS', '威尔士', unit('Wales')],
+    ['Wales', 'uGB.WLS', '威尔士', unit('Wales')], // CLDR's zh, not Cantonese 威尔斯
+    ['Northern Ireland', 'uGB.NIR', 'Northern Ireland', unit('Northern Ireland')], // CLDR has no Chinese name for it
+  ];
+  for (const [q, key, label, inside] of table) {
+    const { best, sure } = await world.g.lookup(q);
+    assert.deepEqual([best?.key, best?.name, sure], [key, label, true], q);
+    assert.ok(inside([best.lng, best.lat]), `${q} at ${best.lng},${best.lat}`);
+  }
+  // A unit CLDR names no subdivision of its country after (Serbia's own) is no place.
+  assert.equal((await world.g.lookup('Serbia')).best.kind, 'country');
 });
 
 test('a long text costs work in proportion to its length, not its square', async () => {

@@ -47,11 +47,11 @@ export function cldrTerritoryNames({ dir = cldrMainDir() } = {}) {
 // First-level division names from CLDR (cldr-subdivisions-full, Unicode-3.0),
 // by ISO 3166-2 code: "RU-ALT" -> ['Altai Krai', ...]. Most locales name few;
 // English names them all (Altai Krai, which Natural Earth's English gives
-// the Altai Republic's name).
-export function cldrSubdivisionNames({ dir = join(dirname(require.resolve('cldr-subdivisions-full/package.json')), 'subdivisions') } = {}) {
+// the Altai Republic's name). `locales`: only those (["zh"]).
+export function cldrSubdivisionNames({ dir = join(dirname(require.resolve('cldr-subdivisions-full/package.json')), 'subdivisions'), locales = null } = {}) {
   const out = new Map();
   if (!existsSync(dir)) return out;
-  for (const locale of readdirSync(dir).sort()) {
+  for (const locale of readdirSync(dir).sort().filter((l) => !locales || locales.includes(l))) {
     for (const file of readdirSync(join(dir, locale)).filter((f) => f.endsWith('.json'))) {
       const names = JSON.parse(readFileSync(join(dir, locale, file), 'utf8')).subdivisions?.localeDisplayNames?.subdivisions ?? {};
       for (const [key, name] of Object.entries(names)) {

@@ -389,6 +389,32 @@ export function buildPlaces() {
     places.push(place);
     divisions.push({ place, geometry: f.geometry, box: bbox(f.geometry) });
   }
+  // The parts of a country that its divisions make up, Natural Earth's geo
+  // units (England, Scotland, Wales, Northern Ireland; Flanders, Wallonia),
+  // where CLDR names a subdivision of that country so: under CLDR's names
+  // (苏格兰, Шотландия), at the seat GeoNames files under the same code
+  // (GB.SCT: Edinburgh) when inside, shown whole.
+  const cldrChinese = cldrSubdivisionNames({ locales: ['zh'] }); // 英格兰 before Cantonese 英伦
+  const units = new Map(); // "GB|Scotland" -> its divisions' features
+  for (const f of divisionShapes()) {
+    const p = f.properties;
+    const cc = (p.gn_a1_code && p.gn_a1_code.split('.')[0]) || p.iso_a2;
+    if (!p.geonunit || p.geonunit === p.admin || !f.geometry || !/^[A-Z]{2}$/.test(cc ?? '')) continue;
+    const k = `${cc}|${p.geonunit}`;
+    units.set(k, [...(units.get(k) ?? []), f]);
+  }
+  for (const [k, features] of units) {
+    const [cc, unit] = k.split('|');
+    const code = [...cldrDivisions.keys()].find((c) => c.startsWith(`${cc}-`) && cldrDivisions.get(c).includes(unit));
+    if (features.length < 2 || !code) continue;
+    const geometry = { type: 'MultiPolygon', coordinates: features.flatMap((f) => (f.geometry.type === 'Polygon' ? [f.geometry.coordinates] : f.geometry.coordinates)) };
+    const gn = code.replace('-', '.');
+    const cldr = cldrDivisions.get(code);
+    const names = uniq([unit, ...cldr, ...simplifiedForms(cldr)]).filter((n) => !othersOwn(n, cc, [unit]));
+    const [lng, lat] = pointIn(geometry, at(capitals.get(gn)));
+    const label = chineseLabel(cldrChinese.get(code) ?? []) || chineseLabel(simplifiedForms(cldr)) || unit;
+    places.push({ key: `u${gn}`, kind: 'division', names: uniq([...names, ...zhShortForms(names, ZH_STATE_SUFFIX)]), lng, lat, score: popBy.get(gn) || 0, label, ctx: countryLabel.get(cc) || '', in: [cc], zoom: fitZoom(geometry, VIEW, DIVISION_ZOOM) });
+  }
   const divisionAt = (pt, cc) =>
     divisions.find((d) => (cc === null || d.place.in[0] === cc) && pt[0] >= d.box[0] && pt[0] <= d.box[2] && pt[1] >= d.box[1] && pt[1] <= d.box[3] && containsPoint(d.geometry, pt))?.place;
 
