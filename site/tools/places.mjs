@@ -427,13 +427,16 @@ export function buildPlaces() {
       units.get(k).features.push(f);
     }
   }
-  const cldrCodesOf = new Map(); // "GB" -> ["GB-ENG", …]
-  for (const c of cldrDivisions.keys()) cldrCodesOf.set(c.slice(0, 2), [...(cldrCodesOf.get(c.slice(0, 2)) ?? []), c]);
-  const citiesOf = new Map(); // "IT" -> its GeoNames places
-  for (const c of cities) {
-    if (!citiesOf.has(c.country)) citiesOf.set(c.country, []);
-    citiesOf.get(c.country).push(c);
-  }
+  const byCountry = (items, countryOf) => {
+    const out = new Map();
+    for (const x of items) {
+      if (!out.has(countryOf(x))) out.set(countryOf(x), []);
+      out.get(countryOf(x)).push(x);
+    }
+    return out;
+  };
+  const cldrCodesOf = byCountry(cldrDivisions.keys(), (c) => c.slice(0, 2)); // "GB" -> ["GB-ENG", …]
+  const citiesOf = byCountry(cities, (c) => c.country); // "IT" -> its GeoNames places
   // The GeoNames places of a country inside any of some divisions' outlines.
   const placesIn = (features, list) => {
     const boxes = features.map((f) => [bbox(f.geometry), f.geometry]);
@@ -455,11 +458,12 @@ export function buildPlaces() {
     const gn = code.replace('-', '.');
     const cldr = cldrDivisions.get(code);
     const known = uniq([...cldr, ...namesOfRegion(cc, [unit, ...cldr])]);
+    const han = simplifiedForms(known);
     // 西西里岛 is also 西西里.
-    const isles = known.filter((x) => /^\p{Script=Han}{2,}岛$/u.test(x)).map((x) => x.slice(0, -1));
-    const names = uniq([unit, ...known, ...simplifiedForms(known), ...isles]).filter((x) => !othersOwn(x, cc, [unit]));
+    const isles = han.filter((x) => /^\p{Script=Han}{2,}岛$/u.test(x)).map((x) => x.slice(0, -1));
+    const names = uniq([unit, ...known, ...han, ...isles]).filter((x) => !othersOwn(x, cc, [unit]));
     const [lng, lat] = pointIn(geometry, at(capitals.get(gn)), at(seat));
-    const label = chineseLabel(cldrChinese.get(code) ?? []) || chineseLabel(simplifiedForms(known)) || unit;
+    const label = chineseLabel(cldrChinese.get(code) ?? []) || chineseLabel(han) || unit;
     const score = popBy.get(gn) || people.reduce((sum, c) => sum + c.population, 0);
     places.push({ key: `u${gn}`, kind: 'division', names: uniq([...names, ...zhShortForms(names, ZH_STATE_SUFFIX)]), lng, lat, score, label, ctx: countryLabel.get(cc) || '', in: [cc], zoom: fitZoom(geometry, VIEW, DIVISION_ZOOM) });
   }
