@@ -28,10 +28,11 @@
 //           cities500 alone decides is never undone by a namesake it lacks.
 //   wikidata  Wikidata's point for the county's GB/T 2260 code (`wikidata`,
 //           data/wikidata-cn-centers.json), also in place of a point only
-//           derived amid its towns (towns, town-pinyin), when its label is the county's
-//           name, no other division has the very same point, and it lies no
-//           farther from its prefecture's point than the prefecture's own
-//           located counties do (by a quarter more, 60 km at least).
+//           derived amid its towns (towns, town-pinyin), or of a pinyin one
+//           SPELT_APART_KM to SPELT_REPLACED_KM from it, when its label is the
+//           county's name, no other division has the very same point, and it
+//           lies no farther from its prefecture's point than the prefecture's
+//           own located counties do (by half again, REACH_KM at least).
 //   agreed  a place of the province named or spelt like the county, filed
 //           under whatever prefecture (GeoNames files 霍林郭勒, 奎屯 under older
 //           ones, 饶河 and 长白 under none), within AGREE_KM of Wikidata's point
@@ -114,7 +115,7 @@ const countBy = (list) => {
 };
 
 // key -> the items with that key, in order; items without a key are left out.
-const groupBy = (items, keyOf) => {
+export const groupBy = (items, keyOf) => {
   const m = new Map();
   for (const item of items) {
     const k = keyOf(item);
@@ -376,12 +377,18 @@ function placeByAgreement(counties, namedLike, trusted) {
 // the county's own name, at a point no other division shares (a copy, not
 // either's: 庐江县 given 庐阳区's). -> (county) => { lat, lng } or null.
 function trustedWikidata(wikidata) {
-  const finite = (v) => Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]);
-  const shared = countBy(Object.values(wikidata).filter(finite).map(([lat, lng]) => `${lat},${lng}`));
+  const points = Object.keys(wikidata).map((code) => wikidataPoint(wikidata, code)).filter(Boolean);
+  const shared = countBy(points.map(({ lat, lng }) => `${lat},${lng}`));
   return (c) => {
-    const v = wikidata[c.code];
-    return finite(v) && v[2] === c.name && shared.get(`${v[0]},${v[1]}`) === 1 ? { lat: v[0], lng: v[1] } : null;
+    const point = wikidataPoint(wikidata, c.code);
+    return point && wikidata[c.code][2] === c.name && shared.get(`${point.lat},${point.lng}`) === 1 ? point : null;
   };
+}
+
+// Wikidata's point for a division's code, if it has one -> { lat, lng } or null.
+function wikidataPoint(wikidata, code) {
+  const v = wikidata[code];
+  return Array.isArray(v) && Number.isFinite(v[0]) && Number.isFinite(v[1]) ? { lat: v[0], lng: v[1] } : null;
 }
 
 // For counties still without a point, with one only derived amid their
@@ -389,10 +396,7 @@ function trustedWikidata(wikidata) {
 // above), checked.
 // Returns the check of a point against the county's prefecture, as below.
 function placeByWikidata(counties, wikidata, trusted) {
-  const pointOf = (code) => {
-    const v = wikidata[code];
-    return v && Number.isFinite(v[0]) && Number.isFinite(v[1]) ? { lat: v[0], lng: v[1] } : null;
-  };
+  const pointOf = (code) => wikidataPoint(wikidata, code);
   const located = groupBy(counties.filter((c) => c.how), (c) => c.prefecture);
   // The prefecture's point (a municipality's is the province's), else the
   // middle of its located counties; how far those lie from it bounds this
