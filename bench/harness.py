@@ -50,7 +50,7 @@ ASSET_BASE = "talvoren://site/assets/"
 ASSET_PATH = "/assets/"
 ASSET_NAME = re.compile(r"^[A-Za-z0-9][A-Za-z0-9._-]*$")
 # The map page's later script, written beside map.html and served by the
-# program among its assets (site/src/later.js).
+# program among its assets (site/src/page/later.js).
 LATER_SCRIPT = "map-more.js"
 
 

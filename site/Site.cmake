@@ -4,29 +4,28 @@ find_program(NODE node REQUIRED)
 
 set(TALVOREN_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(TALVOREN_SITE_MAP ${TALVOREN_SITE_DIR}/map.html)
-# The map page's code read after its first frame (site/src/later.js).
+# The map page's code read after its first frame (site/src/page/later.js).
 set(TALVOREN_SITE_LATER ${TALVOREN_SITE_DIR}/map-more.js)
 set(TALVOREN_SITE_ASSETS_XML ${TALVOREN_SITE_DIR}/assets.gresource.xml)
 set(TALVOREN_SITE_ASSETS_C ${CMAKE_BINARY_DIR}/talvoren-assets.c)
 set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 # Two steps, so that an edit to the page does not rebuild a minute of data.
-# The page (seconds): its own sources, and the three tools it bundles computed
+# The page (seconds): its own sources, and the tools it bundles computed
 # (mainland China's outline, the coarse world, the version: ours, given in the
 # environment, so a new version reruns the command). The data (a minute or more): the
-# tools, and the few page modules they share a format or a name with.
+# tools, and what the page shares with them (src/shared/, the only page folder
+# a tool may import: site/test/layout.test.js).
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/mainlandoutline.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworldlines.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/programversion.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs)
-file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/* ${CMAKE_SOURCE_DIR}/site/data/*)
+file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*
+     ${CMAKE_SOURCE_DIR}/site/data/* ${CMAKE_SOURCE_DIR}/site/src/shared/*)
 # No data tool reads these; they are the page's.
-list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainland.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/coarseworld.mjs ${CMAKE_SOURCE_DIR}/site/tools/version.mjs
+list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainlandoutline.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/coarseworldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/programversion.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs ${CMAKE_SOURCE_DIR}/site/tools/pageglobals.mjs)
-foreach(shared formats.js linetext.js polygon.js world.js)
-  list(APPEND TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/src/${shared})
-endforeach()
 
 # The settings CMakeLists.txt sets once that the page's tools read too
 # (tools/settings.mjs).

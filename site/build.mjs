@@ -6,14 +6,14 @@
 //   node build.mjs --data OUTDIR   ->  the assets only (a minute or more)
 // The pages are shown from memory with no site behind them; the data they
 // read on demand is compiled into the program and served under its own
-// URI scheme (src/assets.js).
+// URI scheme (src/core/assetloader.js).
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 import { pageConstants, assetBase } from './tools/pageconstants.mjs';
-import { LATER_SCRIPT } from './src/formats.js';
+import { LATER_SCRIPT } from './src/shared/formats.js';
 import { writeAssets } from './tools/assets.mjs';
 
 // The data lives in tools/assets.mjs; its entry points stay reachable here.
@@ -25,13 +25,13 @@ const here = dirname(fileURLToPath(import.meta.url));
 const scriptSafe = (s) => s.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '<\\!--');
 const sha256 = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
 
-// The constants the page's code takes from its build (src/mainland.js,
-// src/coarseworld.js, src/release.js, src/assets.js), computed once.
+// The constants the page's code takes from its build (src/geo/mainland.js,
+// src/map/coarseworld.js, src/update/release.js, src/core/assetloader.js), computed once.
 let defines;
 const pageDefines = () =>
   (defines ??= Object.fromEntries(Object.entries(pageConstants()).map(([name, value]) => [name, JSON.stringify(value)])));
 
-// The later script (src/later.js) runs in the page the first one made, so
+// The later script (src/page/later.js) runs in the page the first one made, so
 // it takes that page's Leaflet, the global L Leaflet sets, not a copy.
 const pageLeaflet = {
   name: 'page-leaflet',
@@ -81,12 +81,12 @@ function csp({ scripts, scriptFiles = [], imgs = [], connects = [] }) {
 
 // The code the first frame does not need, as the file LATER_SCRIPT.
 export async function buildLater() {
-  const { js } = await bundle('src/more.js', { format: 'esm', plugins: [pageLeaflet] });
+  const { js } = await bundle('src/page/more.js', { format: 'esm', plugins: [pageLeaflet] });
   return js;
 }
 
 export async function buildMap() {
-  const { js, css } = await bundle('src/main.js');
+  const { js, css } = await bundle('src/page/main.js');
   const policy = csp({
     scripts: [js],
     scriptFiles: [assetBase() + LATER_SCRIPT],
@@ -123,7 +123,7 @@ export async function buildMap() {
 }
 
 export async function buildUpdate() {
-  const { js } = await bundle('src/update.js');
+  const { js } = await bundle('src/update/update.js');
   return `<!doctype html>
 <html lang="zh-CN">
 <head>

@@ -4,7 +4,7 @@
 //   node bench/search/run-node.mjs BUILT_SITE_DIR [--src DIR] [--sample N] [--kind K] [--out FILE]
 //
 // BUILT_SITE_DIR is an output of site/build.mjs (its assets/ holds the
-// search shards); --src the page's modules (default site/src of this tree).
+// search shards); --src the page's search modules (default site/src/search of this tree).
 // Prints per kind: right, wrong (the farthest off), shown as a guess, not
 // found, and the time a search took; writes the answers to out/answers-node.json.
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
@@ -18,7 +18,7 @@ import { report } from './judge.mjs';
 const HERE = dirname(fileURLToPath(import.meta.url));
 
 function args(argv) {
-  const o = { site: null, src: join(HERE, '..', '..', 'site', 'src'), sample: 0, kind: null, out: join(HERE, 'out', 'answers-node.json') };
+  const o = { site: null, src: join(HERE, '..', '..', 'site', 'src', 'search'), sample: 0, kind: null, out: join(HERE, 'out', 'answers-node.json') };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--src') o.src = argv[++i];
@@ -81,7 +81,7 @@ async function main() {
   const o = args(process.argv.slice(2));
   const assets = join(resolve(o.site), 'assets');
   const src = pathToFileURL(resolve(o.src) + '/').href;
-  const { createGazetteer, shardName } = await import(new URL('placeindex.js', src));
+  const { createGazetteer, shardName } = await import(new URL('gazetteer.js', src));
   const { createSearch } = await import(new URL('search.js', src));
 
   const table = loadTable();

@@ -7,14 +7,14 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
-import { createGazetteer, shardName, parseShard, SHARDS } from '../src/placeindex.js';
+import { createGazetteer, shardName, parseShard, SHARDS } from '../src/search/gazetteer.js';
 import { assetsResourceXml } from '../build.mjs';
 import { assetBase } from '../tools/pageconstants.mjs';
-import { LATER_SCRIPT } from '../src/later.js';
-import { WORLD_ASSET } from '../src/formats.js';
+import { LATER_SCRIPT } from '../src/page/later.js';
+import { WORLD_ASSET } from '../src/shared/formats.js';
 
 await import('../tools/leafletglobals.mjs');
-const { decodeWorldPlane } = await import('../src/worldplane.js');
+const { decodeWorldPlane } = await import('../src/shared/worldplane.js');
 
 const site = dirname(dirname(fileURLToPath(import.meta.url)));
 const out = mkdtempSync(join(tmpdir(), 'orvinta-site-'));
@@ -85,7 +85,7 @@ test('map page stays small, reads the world from its data files and searches thr
   assert.ok(Buffer.byteLength(map) < 6e6, `${Buffer.byteLength(map)} bytes`);
   const data = Object.fromEntries(scripts(map).map((s) => [/id="([^"]+)"/.exec(s.attrs)?.[1], s.body]));
   assert.equal(data['world-data'], undefined);
-  // The 50m world on the map's plane, as the page draws it (src/worldplane.js).
+  // The 50m world on the map's plane, as the page draws it (src/shared/worldplane.js).
   const world = decodeWorldPlane(worldAsset);
   const sizes = ({ starts }) => [...starts.subarray(1)].map((end, r) => end - starts[r]);
   assert.ok(world.land.starts.length > 1000 && sizes(world.land).every((n) => n >= 4), `${world.land.starts.length - 1} rings`);

@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
-import { parseCoordinates, typedToWgs84 } from '../src/coordinput.js';
-import { fromWgs84, toWgs84, formatDecimal, SYSTEMS } from '../src/coords.js';
+import { parseCoordinates, typedToWgs84 } from '../src/search/coordinput.js';
+import { fromWgs84, toWgs84, formatDecimal, SYSTEMS } from '../src/geo/coords.js';
 
 const close = (got, lng, lat) => got && Math.abs(got.lng - lng) < 1e-9 && Math.abs(got.lat - lat) < 1e-9;
 

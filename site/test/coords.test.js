@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
-import { fromWgs84, toWgs84, formatDecimal, formatDms, inMainlandChina, SYSTEMS } from '../src/coords.js';
+import { fromWgs84, toWgs84, formatDecimal, formatDms, inMainlandChina, SYSTEMS } from '../src/geo/coords.js';
 
 const near = (got, want, tol, msg) =>
   assert.ok(Math.abs(got[0] - want[0]) <= tol && Math.abs(got[1] - want[1]) <= tol, `${msg}: got ${got}, want ${want}`);

@@ -3,7 +3,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { chinaCounties, chinaPrefectures, fullerCities, cities500File, wikidataCenters } from '../tools/counties.mjs';
 import { readCities } from '../tools/geonames.mjs';
-import { divisionShapes } from '../tools/places.mjs';
+import { divisionShapes } from '../tools/searchplaces.mjs';
 import { containsPoint } from '../tools/geo.mjs';
 
 const ADMIN1 = { 北京市: '22', 浙江省: '02', 江西省: '03' };

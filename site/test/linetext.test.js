@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { encodeLineText, decodeLineText } from '../src/linetext.js';
+import { encodeLineText, decodeLineText } from '../src/shared/linetext.js';
 
 test('a line comes back as its points rounded to the scale', () => {
   const cases = [

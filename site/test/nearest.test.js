@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { parsePlaces } from '../src/places.js';
-import { nearestIndex, nearest, describeNearest } from '../src/nearest.js';
+import { parsePlaces } from '../src/map/placesfile.js';
+import { nearestIndex, nearest, describeNearest } from '../src/map/nearest.js';
 
-// Most populous first, as tools/labels.mjs writes them; two pairs share a point.
+// Most populous first, as tools/mapplaces.mjs writes them; two pairs share a point.
 const places = parsePlaces(
   [
     '39.9042,116.4074,3\t北京\t',

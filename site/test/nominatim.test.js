@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGeocoder, nominatimUrl, TimeoutError, OfflineError, LIMIT, NAME_MAX, DOWN_PAUSE } from '../src/nominatim.js';
+import { createGeocoder, nominatimUrl, TimeoutError, OfflineError, LIMIT, NAME_MAX, DOWN_PAUSE } from '../src/search/nominatim.js';
 
 // Virtual clock: sleeping advances time instantly, so spacing is checked
 // without waiting.

@@ -1,10 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chineseName, labelsText, divisionFinder } from '../tools/labels.mjs';
+import { chineseName, labelsText, divisionFinder } from '../tools/mapplaces.mjs';
 import { divisionLines } from '../tools/divisions.mjs';
-import { parsePlaces } from '../src/places.js';
-import { placeLabels, FONT_PX } from '../src/labels.js';
-import { nearestIndex, nearest, distanceKm, describeNearest } from '../src/nearest.js';
+import { parsePlaces } from '../src/map/placesfile.js';
+import { placeLabels, FONT_PX } from '../src/map/labelfit.js';
+import { nearestIndex, nearest, distanceKm, describeNearest } from '../src/map/nearest.js';
 
 const places = parsePlaces(labelsText());
 

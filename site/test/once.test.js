@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { once, onceEach } from '../src/once.js';
+import { once, onceEach } from '../src/core/once.js';
 
 test('a promise is made once per key, and one that failed is made again', async () => {
   const made = [];

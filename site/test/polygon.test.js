@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { inRing } from '../src/polygon.js';
+import { inRing } from '../src/shared/polygon.js';
 import { containsPoint } from '../tools/geo.mjs';
 
 // An L of six corners, open (the last point joins the first).

@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
-import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote } from '../src/search.js';
-import { TimeoutError } from '../src/nominatim.js';
-import { fromWgs84, toWgs84 } from '../src/coords.js';
+import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote } from '../src/search/search.js';
+import { TimeoutError } from '../src/search/nominatim.js';
+import { fromWgs84, toWgs84 } from '../src/geo/coords.js';
 
 // A search over stand-ins that record who was asked, in order. `lookup` is
 // the offline answer ({ best, sure, approx, candidates }), `prefixes` the

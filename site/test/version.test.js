@@ -2,8 +2,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
-import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/version.js';
-import { programVersion } from '../tools/version.mjs';
+import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/update/version.js';
+import { programVersion } from '../tools/programversion.mjs';
 
 // The update page names the program's own version (the CMake project's, as
 // major.minor) as the latest one.

@@ -4,8 +4,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { feature, mesh } from 'topojson-client';
-import { flatPolygons, coastLines, polygonsOf, unwrapRing, windings } from '../src/world.js';
-import { graticuleLines, graticuleStep } from '../src/graticule.js';
+import { flatPolygons, coastLines, polygonsOf, unwrapRing, windings } from '../src/shared/world.js';
+import { graticuleLines, graticuleStep } from '../src/map/graticule.js';
 
 const maxJump = (ring) => Math.max(0, ...ring.slice(1).map((p, i) => Math.abs(p[0] - ring[i][0])));
 
@@ -60,7 +60,7 @@ test('graticule gets denser with zoom and stays on the world', () => {
 
 // The two worlds the page draws, the coarse one first, as it gets them.
 const worlds = async () => {
-  const { default: coarse } = await import('../src/coarseworld.js');
+  const { default: coarse } = await import('../src/map/coarseworld.js');
   const { worldLines, worldPlaneFile } = await import('../tools/worldlines.mjs');
   const { WORLD_SCALE } = await import('../tools/assets.mjs');
   const require = createRequire(import.meta.url);
@@ -74,7 +74,7 @@ const worlds = async () => {
 };
 
 test('each world the page draws is its Natural Earth world, small, and flat with no band-drawing jumps', async () => {
-  const { decodeLineText } = await import('../src/linetext.js');
+  const { decodeLineText } = await import('../src/shared/linetext.js');
   for (const { what, world, topo, bytes, most } of await worlds()) {
     assert.ok(bytes < most, `${what}: ${bytes} bytes`);
     const lines = (texts) => texts.map((t) => decodeLineText(t, world.scale));

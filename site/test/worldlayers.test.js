@@ -5,10 +5,10 @@ import { createRequire } from 'node:module';
 
 await import('../tools/leafletglobals.mjs');
 const { default: L } = await import('leaflet');
-const { worldLand, worldLines, worldShapes } = await import('../src/worldlayers.js');
-const { landPlane, linesPlane, encodeWorldPlane, decodeWorldPlane } = await import('../src/worldplane.js');
-const { coastRuns, coastLines, flatPolygons } = await import('../src/world.js');
-const { decodeLineText } = await import('../src/linetext.js');
+const { worldLand, worldLines, worldShapes } = await import('../src/map/worldlayers.js');
+const { landPlane, linesPlane, encodeWorldPlane, decodeWorldPlane } = await import('../src/shared/worldplane.js');
+const { coastRuns, coastLines, flatPolygons } = await import('../src/shared/world.js');
+const { decodeLineText } = await import('../src/shared/linetext.js');
 
 // A map at a zoom and pixel origin, and a renderer whose canvas records what
 // is traced: each fill and each stroke as its list of parts of [x, y].

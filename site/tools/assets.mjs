@@ -1,4 +1,4 @@
-// The data the page reads on demand (src/assets.js), apart from the page:
+// The data the page reads on demand (src/core/assetloader.js), apart from the page:
 //   node tools/assets.mjs OUTDIR  ->  OUTDIR/assets/*, OUTDIR/assets.gresource.xml
 // It takes a minute or more and changes only with the tools and the locked
 // packages, so the build runs it on its own (build.mjs --data does the same).
@@ -6,9 +6,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
-import { WORLD_ASSET } from '../src/formats.js';
-import { searchAssets } from './searchdata.mjs';
-import { labelsAsset } from './labels.mjs';
+import { WORLD_ASSET } from '../src/shared/formats.js';
+import { searchAssets } from './searchshards.mjs';
+import { labelsAsset } from './mapplaces.mjs';
 import { divisionsAsset } from './divisions.mjs';
 import { worldPlaneFile } from './worldlines.mjs';
 import { buildSetting } from './settings.mjs';
@@ -19,7 +19,7 @@ const require = createRequire(import.meta.url);
 // keeps 50m points to 0.0036° by 0.0017°).
 export const WORLD_SCALE = 1000;
 
-// The files the page reads on demand (src/assets.js), by name. Each data
+// The files the page reads on demand (src/core/assetloader.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
   return {

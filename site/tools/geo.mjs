@@ -1,7 +1,7 @@
 // Plane geometry on GeoJSON [lng, lat] rings, for the data builders and the
 // tests that check where a search lands.
 import polylabel from 'polylabel';
-import { inRing } from '../src/polygon.js';
+import { inRing } from '../src/shared/polygon.js';
 
 const polygonsOf = (g) => (g.type === 'Polygon' ? [g.coordinates] : g.type === 'MultiPolygon' ? g.coordinates : []);
 

@@ -1,12 +1,12 @@
 // The constants the page's code takes from its build, computed by node from
 // the locked packages and the build settings: mainland China's outline
-// (src/mainland.js), the coarse world of the first frame (src/coarseworld.js), the program's version (src/release.js) and the address
-// of its data files (src/assets.js). build.mjs defines them in the page
+// (src/geo/mainland.js), the coarse world of the first frame (src/map/coarseworld.js), the program's version (src/update/release.js) and the address
+// of its data files (src/core/assetloader.js). build.mjs defines them in the page
 // bundle; node finds them as globals once tools/pageglobals.mjs has run (the
 // tests of those modules import it first).
-import { mainlandData } from './mainland.mjs';
-import { coarseWorldData } from './coarseworld.mjs';
-import { programVersion } from './version.mjs';
+import { mainlandData } from './mainlandoutline.mjs';
+import { coarseWorldData } from './coarseworldlines.mjs';
+import { programVersion } from './programversion.mjs';
 import { buildSetting } from './settings.mjs';
 
 // What the program serves a data file NAME at: assetBase() + NAME.

@@ -1,11 +1,11 @@
 // A world-atlas TopoJSON world as the page draws it: its land (polygons,
 // each a list of rings) and the borders between its countries, every ring
-// and line as text (src/linetext.js) in units of 1/scale degree. The coarse
+// and line as text (src/shared/linetext.js) in units of 1/scale degree. The coarse
 // world goes into the page so; the 1:50m one is put on the map's plane here
-// (src/worldplane.js), so that the page reads it with no decoding.
+// (src/shared/worldplane.js), so that the page reads it with no decoding.
 import { feature, mesh } from 'topojson-client';
-import { polygonsOf } from '../src/world.js';
-import { encodeLineText, decodeLineText } from '../src/linetext.js';
+import { polygonsOf } from '../src/shared/world.js';
+import { encodeLineText, decodeLineText } from '../src/shared/linetext.js';
 
 export function worldLines(topo, scale) {
   const points = (text) => decodeLineText(text, scale).length;
@@ -22,10 +22,10 @@ export function worldLines(topo, scale) {
   return { scale, land, borders };
 }
 
-// The world as a file of plane points (src/worldplane.js): the same points as
+// The world as a file of plane points (src/shared/worldplane.js): the same points as
 // its text lines, made flat for the map as the page makes them.
 export async function worldPlaneFile(topo, scale) {
   await import('./leafletglobals.mjs');
-  const { worldPlanes, encodeWorldPlane } = await import('../src/worldplane.js');
+  const { worldPlanes, encodeWorldPlane } = await import('../src/shared/worldplane.js');
   return encodeWorldPlane(worldPlanes(worldLines(topo, scale)));
 }

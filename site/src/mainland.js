@@ -1,3 +1,0 @@
-// Mainland China's outline, { scale, rings } as tools/mainland.mjs makes it:
-// a constant of the build, as JSON text (tools/pageconstants.mjs).
-export default JSON.parse(TALVOREN_MAINLAND);

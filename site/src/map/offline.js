@@ -1,0 +1,71 @@
+// What the offline map shows beyond the world's shapes: place labels at
+// every zoom, first-level division borders from zoom 4, and the nearest
+// named place beside the readout. Their data is read on demand, after the
+// world has been drawn, so opening the map does not wait for it.
+import { loadJson } from '../core/assetloader.js';
+import { once } from '../core/once.js';
+import { DIVISIONS_ASSET, loadPlaces } from './placesfile.js';
+import { nearestIndex, nearest, describeNearest } from './nearest.js';
+import { LabelLayer, divisionLayer } from './maplayers.js';
+
+export const DIVISIONS_FROM_ZOOM = 4;
+
+export function addOfflineLayers(map, { renderer, pane }) {
+  map.createPane('labels').style.zIndex = 160; // over the world, under online tiles
+  const ready = {};
+  ready.places = loadPlaces().then((places) => {
+    const layer = new LabelLayer(places, { pane: 'labels', covers: '.panel, .leaflet-control' }).addTo(map);
+    window.__labels = layer;
+    return places;
+  });
+
+  let divisions = null;
+  const showDivisions = () => {
+    if (map.getZoom() < DIVISIONS_FROM_ZOOM) {
+      if (divisions && map.hasLayer(divisions)) map.removeLayer(divisions);
+      return;
+    }
+    if (divisions) {
+      if (!map.hasLayer(divisions)) divisions.addTo(map);
+      return;
+    }
+    ready.divisions = loadDivisions();
+  };
+  // Read once; a failed read is tried again at the next zoom.
+  const loadDivisions = once(() =>
+    loadJson(DIVISIONS_ASSET).then((data) => {
+      divisions = divisionLayer(data, {
+        renderer,
+        pane,
+        interactive: false,
+        style: { color: '#c4ad93', weight: 0.7, opacity: 0.9, dashArray: '4 3', fill: false },
+      });
+      showDivisions();
+    }));
+  map.on('zoomend', showDivisions);
+  showDivisions();
+  ready.divisionsShown = () => !!divisions && map.hasLayer(divisions);
+  return ready;
+}
+
+// Fills `element` with the nearest named place to each point shown; empty
+// until the places have been read, or when there is no point.
+export function nearbyReadout(element) {
+  let index = null;
+  let last = null;
+  const show = () => {
+    element.textContent = last && index ? describeNearest(index.places, nearest(index, last.lat, last.lng)) : '';
+  };
+  return (point) => {
+    last = point;
+    if (!index && point) {
+      loadPlaces()
+        .then((places) => {
+          index ??= nearestIndex(places);
+          show();
+        })
+        .catch(() => {});
+    }
+    show();
+  };
+}

@@ -1,4 +1,0 @@
-// What src/later.js reads after the first frame. It runs in the page the
-// first script made and uses that page's Leaflet (build.mjs).
-export { searchPanel } from './searchpanel.js';
-export { addOfflineLayers, nearbyReadout } from './offline.js';

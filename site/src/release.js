@@ -1,3 +1,0 @@
-// The program's version, as tools/version.mjs reads it: a constant of the
-// build (tools/pageconstants.mjs).
-export default TALVOREN_RELEASE;
