@@ -563,6 +563,13 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['安克雷奇', guess], // Anchorage, Kentucky, not Alaska's, which GeoNames names so only in English
     ['利物浦', (a) => a.sure && a.best.in[0] === 'GB'],
     ['福山市', country('JP')], // Japan writes its own towns so
+    // a small place of China that only shares a landmark's name is a candidate:
+    // 天坛 is a town in Shanxi, 591 km from the temple and its 天坛街道; as a
+    // town it is found, and so is one the tables' town of its name lies about
+    ['天坛', guess],
+    ['天坛镇', (a) => a.sure && a.best.in.includes('CN.24')],
+    ['刘家峡', (a) => a.sure && a.best.in.includes('CN.15')],
+    ['岳阳楼', (a) => a.sure && a.best.level === 3], // a division of the name wins
     // one character is never sure
     ['津', guess],
     ['川', guess],

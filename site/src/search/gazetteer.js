@@ -19,6 +19,7 @@
 
 import { onceEach } from '../core/once.js';
 import { KINDS, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
+import { namesLandmark } from './landmarkname.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from '../shared/formats.js';
 
@@ -191,9 +192,15 @@ function order(a, b) {
 // before 九龙县, and only a guess, both listed.
 const GREAT_CITY = 1000000;
 
+// The kinds of the tables' towns and streets a landmark gives its name to
+// (天坛街道, 白马寺镇), and how far from its county's point (where the
+// tables' towns are shown) a place of that name still is that town, in degrees.
+const NAMED_AFTER = ['街道', '镇', '乡'];
+const TOWN_REACH = 0.5;
+
 // A division whose own city carries the same name gives way to the city
 // (inside it, or at its point: Paris the département and the city).
-const near = (c, t) => Math.abs(c.lat - t.lat) < 0.2 && Math.abs(c.lng - t.lng) < 0.2;
+const near = (c, t, deg = 0.2) => Math.abs(c.lat - t.lat) < deg && Math.abs(c.lng - t.lng) < deg;
 function givesWay(cands) {
   const towns = cands.filter((c) => (c.kind === 'city' || c.kind === 'district') && c.tier > 0);
   return (c) => c.kind === 'division' && !c.level && towns.some((t) => t.in.includes(c.key) || near(c, t));
@@ -223,6 +230,17 @@ export function createGazetteer(load) {
     const suffix = ONLY_HAN.test(q) ? suffixOf(q) : null;
     if (suffix && [...q].length - suffix.length >= 2) take(q.slice(0, -suffix.length), 'base');
     const all = [...seen.values()];
+    // A small place that only shares a landmark's name is a candidate, not
+    // the answer, where China's towns or streets named after the landmark lie
+    // apart from it (天坛 is a town in Shanxi; 天坛街道 is about the temple in
+    // Beijing; 大山 a town in Japan). One that they lie about is that place
+    // (刘家峡, the seat of 刘家峡镇).
+    if (namesLandmark(q)) {
+      const after = NAMED_AFTER.flatMap((w) => (s.names[q + w] ?? []).map((at) => toPlace(s.places[at], q + w)));
+      for (const c of all)
+        if (c.kind === 'city' && !c.level && c.tier >= 1 && !c.capital && c.score < SMALL_TOWN && after.some((t) => !near(t, c, TOWN_REACH)))
+          Object.assign(c, { match: 'loose', tier: 0 });
+    }
     const gives = givesWay(all);
     for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, 0.5);
     const seatOf = (c) => all.some((d) => d.level && near(d, c));
@@ -359,9 +377,14 @@ export function createGazetteer(load) {
       // after it (“北京”, 《上海》, 巴黎!), or a dot or a comma between its
       // parts, the larger first (北京·海淀, 上海，浦东).
       const bare = q.replace(WRAPPING, '').replace(/ ?[·・,] ?/gu, ' ').trim();
-      if (!bare || bare === q) return typed;
-      const found = await lookupText(bare);
-      return found.sure ? found : typed;
+      const found = bare && bare !== q ? await lookupText(bare) : typed;
+      if (found.sure) return found;
+      // A landmark's name that only small places bear: the places whose names
+      // begin with it are candidates too (天坛街道, about the temple, beside
+      // the town 天坛).
+      if (!namesLandmark(q)) return typed;
+      const beside = (await this.prefixes(q)).filter((p) => !typed.candidates.some((c) => c.key === p.key));
+      return { ...typed, candidates: [...typed.candidates, ...beside].slice(0, MAX_CANDIDATES) };
     },
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {
