@@ -131,7 +131,10 @@ const ADDRESS = new Set(['address']);
 // A wrong answer this far off is surely another place (the column "far"); a
 // nearer one may be the reference's fault (a large county's middle, not its seat).
 export const FAR_KM = 300;
-const NOT_ADMIN = new Set(['address', 'must-not-land']);
+// Landmarks (the towns and streets named after them): summed apart, not among
+// the administrative places.
+const LANDMARK = new Set(['landmark-street']);
+const NOT_ADMIN = new Set(['address', 'must-not-land', ...LANDMARK]);
 // World cities by name (CLDR's exemplar cities of time zones): among the
 // administrative places, and summed apart too.
 const CITY = new Set(['city-zh', 'city-other']);
@@ -178,6 +181,7 @@ export function report(table, answers, { title = '', worst = 10 } = {}) {
   out.push(fmt(line('= world cities', rows.filter((r) => CITY.has(r.e.kind)))));
   out.push(fmt(line('= addresses', rows.filter((r) => ADDRESS.has(r.e.kind)))));
   out.push(fmt(line('= must not land', rows.filter((r) => r.e.kind === 'must-not-land'))));
+  out.push(fmt(line('= landmarks', rows.filter((r) => LANDMARK.has(r.e.kind)))));
   out.push(fmt(line('= all', rows)));
   out.push('');
   for (const k of kinds) {
@@ -209,6 +213,7 @@ export function markdown(table, nodeAnswers, viewAnswers) {
     ['**administrative places**', (r) => !NOT_ADMIN.has(r.e.kind)],
     ['**world cities**', (r) => CITY.has(r.e.kind)],
     ['**addresses**', (r) => ADDRESS.has(r.e.kind)],
+    ['**landmarks**', (r) => LANDMARK.has(r.e.kind)],
   ];
   const ms = (rs) => {
     const xs = rs.map((r) => r.a.ms).filter(Number.isFinite);
