@@ -77,7 +77,7 @@ void Serve(WebKitURISchemeRequest* request)
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void OnAssetRequest(WebKitURISchemeRequest* request, gpointer) noexcept
+void on_asset_request(WebKitURISchemeRequest* request, gpointer) noexcept
 {
     bool answered = false;
     toolkit::Application.Guard([&] {
@@ -110,7 +110,7 @@ void ServeAssets(WebKitWebContext* context)
     (void)registered;
     if (g_object_get_data(G_OBJECT(context), "talvoren-assets")) return;
     g_object_set_data(G_OBJECT(context), "talvoren-assets", GINT_TO_POINTER(1));
-    webkit_web_context_register_uri_scheme(context, kAssetScheme, OnAssetRequest, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, kAssetScheme, on_asset_request, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);

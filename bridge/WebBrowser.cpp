@@ -1,7 +1,12 @@
+// The view type: WebKit's signals turned into the window's two events, the
+// silent answers, the menu, and the page process's start and end.
 #include "bridge/WebBrowser.h"
 
 #include "BuildConfig.h"
 #include "bridge/AssetScheme.h"
+#include "bridge/FallbackPage.h"
+#include "bridge/MessagePage.h"
+#include "bridge/ViewState.h"
 #include "toolkit/Application.h"
 #include "toolkit/GObjectPtr.h"
 
@@ -12,45 +17,17 @@
 
 namespace {
 
-// Script world of our own: the page's scripts cannot see or replace what
-// our functions use, and ours never run as page script.
-constexpr const char* kScriptWorld = "talvoren";
-
-struct BrowserState {
-    bool silent = false;
-    std::uint64_t generation = 0;
-    bool hasDocument = false;
-    // The blank page that starts the page process before anything is asked
-    // of the view is on its way; it is no document of the view's.
-    bool preparing = false;
-    guint prepareSoon = 0;
-    // The view's own background, put back when the first page is asked
-    // for: the blank page is drawn clear, as the view was before it.
-    std::optional<GdkRGBA> background;
-    std::string fallbackAddress;
-    std::string fallbackHtml;
-    // Runs while a load of the fallback address waits for its first answer.
-    guint answerDeadline = 0;
-    // Calls still waiting for the page, and since when the page owes one.
-    int pendingCalls = 0;
-    gint64 owingSince = 0;
-};
-
 // How new views draw; WebKit's default until the process chooses.
 std::optional<WebKitHardwareAccelerationPolicy> accelerationPolicy;
 
 // Longer than any page of ours takes to answer a call.
 constexpr gint64 kStuckAfter = 3 * G_USEC_PER_SEC;
 
-// A host that has not begun to answer by then is taken for one that never
-// will (WebKit itself waits far longer, with the view blank).
-constexpr guint kAnswerWithinMs = 5000;
-
 }  // namespace
 
 struct _TalvorenWebBrowser {
     WebKitWebView parent_instance;
-    BrowserState* state;
+    bridge::ViewState* state;
 };
 
 G_DEFINE_FINAL_TYPE(TalvorenWebBrowser, talvoren_web_browser, WEBKIT_TYPE_WEB_VIEW)
@@ -58,41 +35,23 @@ G_DEFINE_FINAL_TYPE(TalvorenWebBrowser, talvoren_web_browser, WEBKIT_TYPE_WEB_VI
 enum { SIGNAL_DOCUMENT_COMPLETE, SIGNAL_NEW_WINDOW, N_SIGNALS };
 static guint signals[N_SIGNALS];
 
-static BrowserState& state_of(gpointer view) { return *TALVOREN_WEB_BROWSER(view)->state; }
+bridge::ViewState& bridge::StateOf(gpointer view) { return *TALVOREN_WEB_BROWSER(view)->state; }
 
-static void end_answer_wait(BrowserState& state)
-{
-    if (state.answerDeadline) g_source_remove(std::exchange(state.answerDeadline, 0));
-}
-
-static void show_fallback(WebKitWebView* view, const char* address)
-{
-    end_answer_wait(state_of(view));
-    webkit_web_view_load_alternate_html(view, state_of(view).fallbackHtml.c_str(), address, address);
-}
+using bridge::StateOf;
 
 static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
-    auto& state = state_of(view);
+    auto& state = StateOf(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
     case WEBKIT_LOAD_COMMITTED: ++state.generation; break;
     // A redirect is an answer; where it leads is not the fallback's address.
-    case WEBKIT_LOAD_REDIRECTED: end_answer_wait(state); break;
+    case WEBKIT_LOAD_REDIRECTED: bridge::EndAnswerWait(view); break;
     case WEBKIT_LOAD_FINISHED:
         if (!std::exchange(state.preparing, false)) g_signal_emit(view, signals[SIGNAL_DOCUMENT_COMPLETE], 0);
         break;
     default: break;
     }
-}
-
-static bool same_address(const char* a, const char* b);
-// Whether `uri` is the address whose first answer the view waits for;
-// events of the blank page before it must not end the wait.
-static bool awaits(WebKitWebView* view, const char* uri)
-{
-    const auto& state = state_of(view);
-    return state.answerDeadline && same_address(uri, state.fallbackAddress.c_str());
 }
 
 // What makes an answer one the view will not show (it would become a
@@ -110,20 +69,6 @@ static const char* unshown_answer(WebKitResponsePolicyDecision* decision)
                             g_ascii_strcasecmp(disposition, "attachment") == 0;
     g_free(disposition);
     return attachment ? "an attachment" : nullptr;
-}
-
-static bool has_fallback_for(WebKitWebView* view, const char* uri)
-{
-    const auto& state = state_of(view);
-    return !state.fallbackHtml.empty() && same_address(uri, state.fallbackAddress.c_str());
-}
-
-// Not from inside a policy decision, which WebKit is still taking.
-static void show_fallback_soon(WebKitWebView* view, const char* address)
-{
-    toolkit::WhenIdle([view = toolkit::GObjectPtr<WebKitWebView>::Retain(view), at = std::string(address)] {
-        show_fallback(view.get(), at.c_str());
-    });
 }
 
 static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -145,15 +90,15 @@ static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* deci
         const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
         const bool mainPage = webkit_response_policy_decision_is_main_frame_main_resource(response);
         // The host has begun to answer: its page is waited for.
-        if (mainPage && awaits(view, uri)) end_answer_wait(state_of(view));
+        if (mainPage && bridge::AwaitsFirstAnswer(view, uri)) bridge::EndAnswerWait(view);
         const char* why = unshown_answer(response);
         if (!why) return FALSE;
         webkit_policy_decision_ignore(decision);
         // Left so, the view would stay blank: the map address gets the shipped page.
-        if (mainPage && has_fallback_for(view, uri)) {
+        if (mainPage && bridge::HasFallbackFor(view, uri)) {
             g_debug("%s answered with %s, which the view does not show: the shipped page is shown in its place", uri,
                     why);
-            show_fallback_soon(view, uri);
+            bridge::ShowFallbackSoon(view, uri);
         }
         return TRUE;
     }
@@ -166,7 +111,7 @@ static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 
 static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer)
 {
-    if (!state_of(view).silent) return FALSE;
+    if (!StateOf(view).silent) return FALSE;
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, FALSE); break;
     // Never let a page hold the user on it.
@@ -178,21 +123,21 @@ static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog
 
 static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer)
 {
-    if (!state_of(view).silent) return FALSE;
+    if (!StateOf(view).silent) return FALSE;
     webkit_permission_request_deny(request);
     return TRUE;
 }
 
 static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request, gpointer)
 {
-    if (!state_of(view).silent) return FALSE;
+    if (!StateOf(view).silent) return FALSE;
     webkit_authentication_request_cancel(request);
     return TRUE;
 }
 
 static gboolean on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer)
 {
-    if (!state_of(view).silent) return FALSE;
+    if (!StateOf(view).silent) return FALSE;
     webkit_file_chooser_request_cancel(request);
     return TRUE;
 }
@@ -238,56 +183,27 @@ static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, We
     return offered.empty();  // no menu at all
 }
 
-static gboolean when_silent(WebKitWebView* view) { return state_of(view).silent; }
+static gboolean when_silent(WebKitWebView* view) { return StateOf(view).silent; }
 static gboolean on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer) { return when_silent(view); }
 static gboolean on_notification(WebKitWebView* view, WebKitNotification*, gpointer) { return when_silent(view); }
 static gboolean on_fullscreen(WebKitWebView* view, gpointer) { return when_silent(view); }
 
-// WebKit reports addresses in its own spelling (host in lower case, no
-// default port); two spellings of one address must still match.
-static bool same_address(const char* a, const char* b)
-{
-    if (!a || !b) return false;
-    const toolkit::GUriPtr parsedA(g_uri_parse(a, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr));
-    const toolkit::GUriPtr parsedB(g_uri_parse(b, G_URI_FLAGS_SCHEME_NORMALIZE, nullptr));
-    if (!parsedA || !parsedB) return false;
-    GUri* first = parsedA.get();
-    GUri* second = parsedB.get();
-    return g_ascii_strcasecmp(g_uri_get_scheme(first), g_uri_get_scheme(second)) == 0 &&
-           g_ascii_strcasecmp(g_uri_get_host(first) ?: "", g_uri_get_host(second) ?: "") == 0 &&
-           g_uri_get_port(first) == g_uri_get_port(second) &&
-           g_strcmp0(g_uri_get_path(first), g_uri_get_path(second)) == 0 &&
-           g_strcmp0(g_uri_get_query(first), g_uri_get_query(second)) == 0;
-}
-
-// A short page of the program's own in the view, in place of the engine's:
-// a title, what to do, and a detail in small print (HTML-escaped here).
-static std::string message_page(const char* title, const char* text, const char* detail = "")
-{
-    toolkit::GCharPtr escaped(g_markup_escape_text(detail, -1));
-    return std::string("<!doctype html><html lang=zh-CN><meta charset=utf-8><title>") + title +
-           "</title><body style='margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
-           "font:15px sans-serif;color:#444;background:#f4f4f4'><div style='text-align:center'><p>" +
-           text + "</p><p style='font-size:12px;color:#777'>" + escaped.get() + "</p></div></body></html>";
-}
-
 static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* failing_uri, GError* error, gpointer)
 {
-    auto& state = state_of(view);
-    if (awaits(view, failing_uri)) end_answer_wait(state);
+    if (bridge::AwaitsFirstAnswer(view, failing_uri)) bridge::EndAnswerWait(view);
     // A cancelled load or one a policy stopped is no failure to hide; an
     // HTTP error page is a load that worked.
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         error->domain == WEBKIT_POLICY_ERROR)
         return FALSE;
-    if (has_fallback_for(view, failing_uri)) {
+    if (bridge::HasFallbackFor(view, failing_uri)) {
         g_debug("%s cannot be loaded (%s): the shipped page is shown in its place", failing_uri, error->message);
-        show_fallback(view, failing_uri);
+        bridge::ShowFallback(view, failing_uri);
         return TRUE;
     }
     // In the program's language, not the engine's.
     g_debug("%s cannot be loaded: %s", failing_uri, error->message);
-    const std::string page = message_page("无法打开此页面", "无法打开此页面，请按“打开地图”重新加载地图", failing_uri);
+    const std::string page = bridge::MessagePage("无法打开此页面", "无法打开此页面，请按“打开地图”重新加载地图", failing_uri);
     webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, nullptr);
     return TRUE;
 }
@@ -310,7 +226,7 @@ static const char* termination_reason(WebKitWebProcessTerminationReason reason)
 static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
 {
     g_debug("the page's web process ended: %s", termination_reason(reason));
-    auto& state = state_of(view);
+    auto& state = StateOf(view);
     ++state.generation;
     state.preparing = false;
     // Nothing was shown yet: the first load starts a process anew.
@@ -320,8 +236,8 @@ static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
         toolkit::WhenIdle([view = toolkit::GObjectPtr<WebKitWebView>::Retain(view)] {
             // As browsers show a crashed tab.
-            webkit_web_view_load_html(view.get(), message_page("地图已停止", "地图已停止，请按“打开地图”重新加载").c_str(),
-                                      nullptr);
+            webkit_web_view_load_html(
+                view.get(), bridge::MessagePage("地图已停止", "地图已停止，请按“打开地图”重新加载").c_str(), nullptr);
         });
 }
 
@@ -346,9 +262,9 @@ static GObject* talvoren_web_browser_constructor(GType type, guint count, GObjec
 // has painted its first frame and is idle, a blank page starts it, so
 // "打开地图" finds it running. Nothing is shown or fetched, and the view
 // still has no document.
-static gboolean prepare_page_process(gpointer view) noexcept
+static gboolean on_idle_after_first_paint(gpointer view) noexcept
 {
-    auto& state = state_of(view);
+    auto& state = StateOf(view);
     state.prepareSoon = 0;
     if (state.hasDocument) return G_SOURCE_REMOVE;
     g_debug("starting the page process before the first page is asked for");
@@ -367,9 +283,9 @@ static gboolean prepare_page_process(gpointer view) noexcept
 static void on_first_paint(GdkFrameClock* clock, gpointer view)
 {
     g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(on_first_paint), view);
-    auto& state = state_of(view);
+    auto& state = StateOf(view);
     if (!state.hasDocument && !state.prepareSoon)
-        state.prepareSoon = g_idle_add_full(G_PRIORITY_LOW, prepare_page_process, view, nullptr);
+        state.prepareSoon = g_idle_add_full(G_PRIORITY_LOW, on_idle_after_first_paint, view, nullptr);
 }
 
 static void on_first_map(GtkWidget* view, gpointer)
@@ -412,8 +328,8 @@ static void talvoren_web_browser_constructed(GObject* object)
 
 static void talvoren_web_browser_finalize(GObject* object)
 {
-    if (guint soon = std::exchange(state_of(object).prepareSoon, 0)) g_source_remove(soon);
-    end_answer_wait(state_of(object));
+    if (guint soon = std::exchange(StateOf(object).prepareSoon, 0)) g_source_remove(soon);
+    bridge::EndAnswerWait(WEBKIT_WEB_VIEW(object));
     delete TALVOREN_WEB_BROWSER(object)->state;
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->finalize(object);
 }
@@ -430,34 +346,9 @@ static void talvoren_web_browser_class_init(TalvorenWebBrowserClass* klass)
                                               nullptr, nullptr, G_TYPE_NONE, 1, G_TYPE_POINTER);
 }
 
-static void talvoren_web_browser_init(TalvorenWebBrowser* self) { self->state = new BrowserState(); }
-
-// The deadline is removed with the view, so `data` is always alive here.
-static gboolean OnNoAnswer(gpointer data) noexcept
-{
-    auto* view = WEBKIT_WEB_VIEW(data);
-    auto& state = state_of(view);
-    state.answerDeadline = 0;
-    g_debug("%s has not begun to answer within %u s: the shipped page is shown in its place",
-            state.fallbackAddress.c_str(), kAnswerWithinMs / 1000);
-    show_fallback(view, state.fallbackAddress.c_str());
-    return G_SOURCE_REMOVE;
-}
+static void talvoren_web_browser_init(TalvorenWebBrowser* self) { self->state = new bridge::ViewState(); }
 
 namespace bridge {
-
-JsValue Property(const JsValue& object, const char* name)
-{
-    return JsValue::Adopt(jsc_value_object_get_property(object.get(), name));
-}
-
-bool HasProperty(const JsValue& object, const char* name) { return jsc_value_object_has_property(object.get(), name); }
-
-std::string ToUtf8(const JsValue& value)
-{
-    toolkit::GCharPtr text(jsc_value_to_string(value.get()));
-    return toolkit::ToString(text.get());
-}
 
 void Browser::Navigate(const std::string& address) const
 {
@@ -478,10 +369,9 @@ void Browser::Navigate(const std::string& address) const
                 stuck ? "a call has waited too long for it" : "it does not respond");
         webkit_web_view_terminate_web_process(view);
     }
-    end_answer_wait(state);
+    EndAnswerWait(view);
     webkit_web_view_load_uri(view, address.c_str());
-    if (!state.fallbackHtml.empty() && same_address(address.c_str(), state.fallbackAddress.c_str()))
-        state.answerDeadline = g_timeout_add(kAnswerWithinMs, OnNoAnswer, view_);
+    AwaitFirstAnswer(view, address);
 }
 
 void Browser::SetSilent(bool silent) const { view_->state->silent = silent; }
@@ -489,65 +379,6 @@ bool Browser::Silent() const { return view_->state->silent; }
 std::uint64_t Browser::PageGeneration() const { return view_->state->generation; }
 bool Browser::HasDocument() const { return view_->state->hasDocument; }
 
-namespace {
-
-// Owns what one call needs until its reply arrives.
-struct PendingCall {
-    toolkit::GObjectPtr<WebKitWebView> view;
-    Browser::Reply reply;
-    Browser::Failure failure;
-    std::uint64_t generation;  // of the page it was sent to
-};
-
-// A call that failed because its page has gone (replaced, crashed, or
-// ended by the program when stuck) was cut short with it, which is no
-// failure of the call to report. WebKit fails the calls a dead page owed
-// before it reports the death: the failure is judged once it has.
-void Fail(std::unique_ptr<PendingCall> call, std::string message)
-{
-    toolkit::WhenIdle([call = std::shared_ptr<PendingCall>(std::move(call)), message = std::move(message)] {
-        if (call->generation != state_of(call->view.get()).generation)
-            call->failure(std::make_exception_ptr(toolkit::EAbort()));
-        else
-            call->failure(std::make_exception_ptr(EBrowserError("页面脚本失败：" + message)));
-    });
-}
-
-void OnCallFinished(GObject* source, GAsyncResult* result, gpointer data) noexcept
-{
-    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
-    auto& state = state_of(source);
-    --state.pendingCalls;
-    state.owingSince = g_get_monotonic_time();
-    toolkit::Application.Guard([&] {
-        GError* raw = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &raw);
-        toolkit::GErrorPtr error(raw);
-        if (error) return Fail(std::move(call), error->message);
-        call->reply(JsValue::Adopt(value));
-    });
-}
-
-}  // namespace
-
-void Browser::Call(std::string_view body, GVariant* arguments, GCancellable* cancellable, Reply reply,
-                   Failure failure) const
-{
-    auto& state = *view_->state;
-    if (state.pendingCalls++ == 0) state.owingSince = g_get_monotonic_time();
-    auto* call = new PendingCall{toolkit::GObjectPtr<WebKitWebView>::Retain(WEBKIT_WEB_VIEW(view_)), std::move(reply),
-                                 std::move(failure), state.generation};
-    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(view_), body.data(),
-                                                   static_cast<gssize>(body.size()), arguments, kScriptWorld, nullptr,
-                                                   cancellable, OnCallFinished, call);
-}
-
 void SetHardwareAccelerationPolicy(WebKitHardwareAccelerationPolicy policy) { accelerationPolicy = policy; }
-
-void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html)
-{
-    view->state->fallbackAddress = std::move(address);
-    view->state->fallbackHtml = std::move(html);
-}
 
 }  // namespace bridge

@@ -8,7 +8,9 @@
 //     this program has no second window to give.
 // Silent mode answers every dialog of the browser's own without showing it.
 // Browser wraps it for C++ callers: navigate, call a function in our own
-// script world, and the page generation that tells a late reply apart.
+// script world (PageCalls.cpp), and the page generation that tells a late
+// reply apart. What it shows in place of a page that cannot be shown is in
+// FallbackPage.h and MessagePage.h.
 #pragma once
 
 #include "toolkit/GObjectPtr.h"
@@ -80,11 +82,5 @@ private:
 // How every web view created from now on draws; the process's rendering
 // policy chooses it at start-up.
 void SetHardwareAccelerationPolicy(WebKitHardwareAccelerationPolicy policy);
-
-// Shows `html` in place of `address` whenever the main frame cannot load
-// that address at all (no route, no name, refused, TLS failure), or when a
-// navigation to it has had no answer within 5 s. A host that has begun to
-// answer is waited for.
-void SetFallbackPage(TalvorenWebBrowser* view, std::string address, std::string html);
 
 }  // namespace bridge

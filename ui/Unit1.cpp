@@ -1,5 +1,6 @@
 #include "ui/Unit1.h"
 
+#include "bridge/FallbackPage.h"
 #include "bridge/MapPage.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"

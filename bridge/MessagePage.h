@@ -1,0 +1,12 @@
+// A short page of the program's own in the view, in place of the engine's
+// (which speaks English): a title, what to do, and a detail in small print.
+#pragma once
+
+#include <string>
+
+namespace bridge {
+
+// The detail is HTML-escaped; it may be anything a page gave (its address).
+std::string MessagePage(const char* title, const char* text, const char* detail = "");
+
+}  // namespace bridge
