@@ -6,7 +6,8 @@
 
 namespace bridge {
 
-// The detail is HTML-escaped; it may be anything a page gave (its address).
+// The page from the resource template MessagePage.html, every text
+// HTML-escaped; `detail` may be anything a page gave (its address).
 std::string MessagePage(const char* title, const char* text, const char* detail = "");
 
 }  // namespace bridge

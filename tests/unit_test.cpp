@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "bridge/AssetScheme.h"
 #include "bridge/MapPage.h"
+#include "bridge/MessagePage.h"
 #include "bridge/Site.h"
 #include "toolkit/Application.h"
 #include "toolkit/EditBuffer.h"
@@ -218,6 +219,24 @@ TEST(ReadoutText, ATextPassesUnchangedANumberOrBooleanIsFormattedAnythingElseIsA
                 << toolkit::ExceptionMessage(read.error);
         }
     }
+}
+
+// ---- the program's own message pages --------------------------------------------------
+
+// The detail is whatever address a page led to: it stays text.
+TEST(MessagePage, TheTemplateIsFilledWithEveryTextEscaped)
+{
+    static const bool registered = (talvoren_register_resource(), true);
+    (void)registered;
+    const std::string page = bridge::MessagePage("标题", "说明", "http://x/<script>alert('{{text}}')</script>&");
+    EXPECT_NE(page.find("<title>标题</title>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<p>说明</p>"), std::string::npos) << page;
+    EXPECT_NE(page.find("http://x/&lt;script&gt;alert(&apos;{{text}}&apos;)&lt;/script&gt;&amp;"), std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    EXPECT_EQ(page.find("{{title}}"), std::string::npos) << page;
+    EXPECT_EQ(page.find("{{detail}}"), std::string::npos) << page;
+    EXPECT_NE(page.find("background:#f4f4f4"), std::string::npos) << "not the program's template: " << page;
 }
 
 // ---- the last resort's text -----------------------------------------------------------
