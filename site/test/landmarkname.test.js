@@ -48,6 +48,10 @@ const shards = searchShards([
   place('d1', 'district', ['岳阳楼区', '岳阳楼'], 113.09, 29.38, 6e5, ['CN', 'CN.11', 'p4306'], { level: 3, full: '岳阳楼区' }),
   place('p1', 'city', ['唐山市', '唐山'], 118.18, 39.63, 0, ['CN', 'CN.10'], { level: 2, full: '唐山市' }),
   place('t6', 'town', ['唐山镇'], 120.1, 28.9, 0, ['CN', 'CN.02', 'd330783'], { full: '唐山镇', up: '东阳市' }),
+  // A prefecture, and a district of another, by their names and short forms.
+  place('p2', 'city', ['南京市', '南京'], 118.78, 32.06, 0, ['CN', 'CN.04'], { level: 2, full: '南京市' }),
+  place('p3', 'city', ['长沙市', '长沙'], 112.97, 28.2, 0, ['CN', 'CN.11'], { level: 2, full: '长沙市' }),
+  place('d2', 'district', ['岳麓区', '岳麓'], 112.92, 28.24, 1e6, ['CN', 'CN.11', 'p3'], { level: 3, full: '岳麓区' }),
   // Towns by their own names, and a large one named like a temple.
   place('g2', 'city', ['乌镇'], 120.49, 30.75, 6e4, ['CN', 'CN.02']),
   place('g3', 'city', ['周庄'], 120.84, 31.12, 2.2e4, ['CN', 'CN.04']),
@@ -61,6 +65,26 @@ const shards = searchShards([
   place('t5', 'town', ['石佛寺镇'], 123.4, 41.9, 0, ['CN', 'CN.19', 'd210113'], { full: '石佛寺镇', up: '沈北新区' }),
 ]);
 const g = createGazetteer(async (i) => JSON.parse(JSON.stringify(shards[i])));
+
+test("a landmark the data lacks, after a division's name or short form, is that division, approximate, with the text it was found in", async () => {
+  const cases = [
+    // [text, the key shown or null, the text of the landmark]
+    ['南京南站', 'p2', '南京南站'],
+    ['南京站', 'p2', '南京站'], // a station bears its place's name
+    ['长沙岳麓山', 'p3', '长沙岳麓山'],
+    ['岳麓山', null, undefined], // one word for a kind after a name is no landmark of that place (岳麓区)
+    ['南京桥', null, undefined],
+    ['南京路', null, undefined], // a street is no landmark: nothing
+    ['南京市', 'p2', undefined], // the division itself, surely
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await g.lookup(q);
+    got.push([q, a.sure ? a.best.key : null, a.landmark]);
+  }
+  assert.deepEqual(got, cases);
+  assert.equal((await g.lookup('南京南站')).approx, true);
+});
 
 test("a small place of China that only shares a landmark's name is a candidate where the towns and streets named after the landmark lie elsewhere; a division, or a town by its own kind, is the answer", async () => {
   const cases = [

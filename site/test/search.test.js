@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
-import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote } from '../src/search/search.js';
+import { createSearch, MESSAGES, MAX_QUERY, approxNote, upNote, landmarkNote } from '../src/search/search.js';
 import { TimeoutError } from '../src/search/nominatim.js';
 import { fromWgs84, toWgs84 } from '../src/geo/coords.js';
 
@@ -33,6 +33,9 @@ const loose = (p) => ({ best: p, sure: false, approx: false, candidates: [p] });
 const approx = (p) => ({ best: p, sure: true, approx: true, candidates: [p] });
 const street = P('海淀区', { full: '海淀区' });
 const above = P('福田区', { full: '福田区', up: '深圳市' });
+// A landmark the data lacks, found only by the division its name begins with.
+const nanjing = P('南京市', { full: '南京市' });
+const byDivision = { best: nanjing, sure: true, approx: true, landmark: '南京南站', candidates: [nanjing] };
 
 test('a sure offline match is applied; a loose one only listed, after Nominatim is asked', async () => {
   const cases = [
@@ -58,6 +61,9 @@ test('a sure offline match is applied; a loose one only listed, after Nominatim 
     // A division the data has no point for: shown at the one above, and said so.
     [{ lookup: sure(above), online: false }, ['lookup'], 'gazetteer', '福田区', upNote(above), ['福田区']],
     [{ lookup: sure(above), nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm', '福田区']],
+    // A landmark found only by the division its name begins with: Nominatim's answer wins, else the division, said so.
+    [{ lookup: byDivision, nominatim: P('osm') }, ['lookup', 'nominatim'], 'nominatim', 'osm', '', ['osm', '南京市']],
+    [{ lookup: byDivision, online: false }, ['lookup'], 'gazetteer', '南京市', landmarkNote(nanjing, '南京南站'), ['南京市']],
   ];
   for (const [stand, who, source, name, message, listed] of cases) {
     const { find, asked } = harness(stand);
@@ -68,9 +74,10 @@ test('a sure offline match is applied; a loose one only listed, after Nominatim 
     assert.equal(got.result?.name ?? null, name, label);
     assert.equal(got.message, message, label);
     assert.deepEqual(got.candidates.map((c) => c.name), listed, label);
-    assert.equal(!!got.approximate, got.source === 'gazetteer' && name !== null && (name === '海淀区' || name === '福田区'), label);
+    assert.equal(!!got.approximate, got.source === 'gazetteer' && ['海淀区', '福田区', '南京市'].includes(name), label);
   }
   assert.equal(upNote(above), '离线数据没有福田区的位置，已显示深圳市');
+  assert.equal(landmarkNote(nanjing, '南京南站'), '大致位置：离线数据没有“南京南站”，已显示南京市');
 });
 
 test('one of two countries, or two towns shown at their counties, bearing the name is applied as a guess, and both listed', async () => {

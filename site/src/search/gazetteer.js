@@ -19,7 +19,7 @@
 
 import { onceEach } from '../core/once.js';
 import { KINDS, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
-import { namesLandmark } from './landmarkname.js';
+import { namesLandmark, namesLandmarkOf } from './landmarkname.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from '../shared/formats.js';
 
@@ -277,6 +277,7 @@ export function createGazetteer(load) {
     // gives way to a division and a place inside it (张家口市宣化区).
     if (whole[0]?.tier >= 3 || (whole[0]?.tier >= 1 && !ONLY_HAN.test(q))) return answer(whole);
     let deepest = null;
+    let landmark = false;
     const chars = [...q];
     if (depth < MAX_DEPTH && ONLY_HAN.test(chars.slice(0, 2).join(''))) {
       // The longest first part first: 北京市 before 北京 (fewer shards read).
@@ -292,18 +293,23 @@ export function createGazetteer(load) {
         // whose streets the rest names), a place named after it.
         const higher = found.filter((x) => x.level !== 3 && x.kind !== 'district' && x.kind !== 'town').slice(0, 3);
         const containers = [...higher, ...found.filter((x) => x.level === 3).slice(0, MAX_SHARED_COUNTIES)];
+        const rest = chars.slice(i).join('').trim();
         for (const h of containers) {
-          const inner = await resolve(chars.slice(i).join('').trim(), h.key, depth + 1);
+          const inner = await resolve(rest, h.key, depth + 1);
           if (inner.sure && !(inner.approx && whole[0]?.tier >= 1)) return inner;
         }
-        if (named) {
-          deepest = named;
+        // A landmark the data lacks, after a division's name or short form
+        // (南京南站, 武汉大学, 长沙岳麓山): that division, approximate.
+        const before = named ? null : namesLandmarkOf(rest) ? found.find((h) => h.level) : null;
+        if (named || before) {
+          deepest = named ?? before;
+          landmark = !!before;
           break;
         }
       }
     }
     if (whole[0]?.tier >= 1) return answer(whole);
-    if (deepest) return { ...answer([deepest]), approx: true };
+    if (deepest) return { ...answer([deepest]), approx: true, ...(landmark && { landmark: q }) };
     // An island territory is named with the word for island or without it
     // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
     // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a

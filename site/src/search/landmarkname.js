@@ -9,9 +9,22 @@
 const KIND_WORDS = /(?:大学|广场|公园|机场|景区|瀑布|[寺庙宫观庵祠塔阁楼亭坛陵墓园馆院站场桥山峰岭湖泉潭峡洞岛门])$/u;
 const ONLY_HAN = /^\p{Script=Han}+$/u;
 
-// True for a text of Chinese characters that ends in such a word after a
-// name of its own (天坛, not 坛).
+// The word for a landmark's kind that a text of Chinese characters ends in
+// (站 of 南站, 大学), or null.
+export function landmarkWord(text) {
+  return ONLY_HAN.test(text) ? (KIND_WORDS.exec(text)?.[0] ?? null) : null;
+}
+
+// True for such a text that has a name of its own before the word (天坛, not 坛).
 export function namesLandmark(text) {
-  const m = ONLY_HAN.test(text) ? KIND_WORDS.exec(text) : null;
-  return !!m && [...text].length > [...m[0]].length;
+  const word = landmarkWord(text);
+  return !!word && [...text].length > [...word].length;
+}
+
+// True for the rest of a text after a place's name that says a landmark of
+// that place: a name of one (南站, 故宫, 岳麓山), a kind of two characters or
+// more (大学, 机场), or 站 (北京站: a station bears its place's name); not
+// another character alone (桥 of 太平桥 is no landmark of 太平区).
+export function namesLandmarkOf(rest) {
+  return namesLandmark(rest) || rest === '站' || (landmarkWord(rest) === rest && [...rest].length > 1);
 }

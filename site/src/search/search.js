@@ -36,6 +36,8 @@ export const MESSAGES = {
 // A town found in an address is shown at its county's point, and says so.
 export const approxNote = (place) => `大致位置：只找到地址中的“${place.full || place.label}”，已显示${place.up || '该处'}`;
 export const upNote = (place) => `离线数据没有${place.full || place.label}的位置，已显示${place.up}`;
+// A landmark the data lacks, found only by the division its name begins with (南京南站).
+export const landmarkNote = (place, name) => `大致位置：离线数据没有“${name}”，已显示${place.full || place.label}`;
 
 const key = (p) => p.key ?? `${p.lat},${p.lng},${p.name}`;
 const merge = (...lists) => {
@@ -68,7 +70,7 @@ export function createSearch({ gazetteer, geocode, online = () => true, convert 
     }
     const hit = offline?.sure ? offline.best : null;
     const partial = hit && (offline.approx || hit.up || offline.shared);
-    const note = !hit ? '' : offline.approx ? approxNote(hit) : offline.shared ? MESSAGES.shared : hit.up ? upNote(hit) : '';
+    const note = !hit ? '' : offline.landmark ? landmarkNote(hit, offline.landmark) : offline.approx ? approxNote(hit) : offline.shared ? MESSAGES.shared : hit.up ? upNote(hit) : '';
     if (hit && !partial)
       return { result: hit, source: 'gazetteer', message: '', candidates: offline.candidates, note: offline.candidates.length > 1 ? MESSAGES.sameName : '' };
 
