@@ -10,6 +10,7 @@ import { WORLD_ASSET } from '../src/shared/formats.js';
 import { searchAssets } from './searchshards.mjs';
 import { labelsAsset } from './mapplaces.mjs';
 import { divisionsAsset } from './divisions.mjs';
+import { detailAsset } from './detail.mjs';
 import { worldPlaneFile } from './worldlines.mjs';
 import { buildSetting } from './settings.mjs';
 
@@ -26,6 +27,7 @@ export async function buildAssets() {
     ...searchAssets(),
     ...labelsAsset(),
     ...divisionsAsset(),
+    ...(await detailAsset()),
     [WORLD_ASSET]: Buffer.from(await worldPlaneFile(require('world-atlas/countries-50m.json'), WORLD_SCALE)),
   };
 }

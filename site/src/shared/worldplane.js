@@ -7,6 +7,21 @@ import L from 'leaflet';
 import { coastRuns, flatPolygons } from './world.js';
 import { decodeLineText } from './linetext.js';
 
+// Points [lng0, lat0, lng1, lat1, ...] on the plane of Leaflet's spherical
+// Mercator at zoom 0: its project() and _transform() at scale 1, step for
+// step, without a LatLng and a Point made for each point.
+export function mercatorPoints(lngLat, t = L.CRS.EPSG3857.transformation) {
+  const { R, MAX_LATITUDE: max } = L.Projection.SphericalMercator;
+  const d = Math.PI / 180;
+  const xy = new Float64Array(lngLat.length);
+  for (let k = 0; k < lngLat.length; k += 2) {
+    const sin = Math.sin(Math.max(Math.min(max, lngLat[k + 1]), -max) * d);
+    xy[k] = t._a * (R * lngLat[k] * d) + t._b;
+    xy[k + 1] = t._c * ((R * Math.log((1 + sin) / (1 - sin))) / 2) + t._d;
+  }
+  return xy;
+}
+
 // A ring's points for the canvas: [x0, y0, x1, y1, ...] at zoom 0, where
 // Leaflet's CRS.latLngToPoint puts them (its own steps, in its order, so a
 // point lands on the pixel Leaflet would round it to).
@@ -14,36 +29,27 @@ function planePoints(crs, lines) {
   if (crs.latLngToPoint !== L.CRS.latLngToPoint) throw new Error('world plane: the CRS must project as Leaflet\'s own CRS does');
   let n = 0;
   for (const line of lines) n += line.length;
-  const xy = new Float64Array(2 * n);
+  const flat = new Float64Array(2 * n);
   const starts = new Uint32Array(lines.length + 1);
-  const t = crs.transformation;
-  // The map's spherical Mercator in line: its project() and _transform() at
-  // scale 1, step for step, without a LatLng and a Point made for each point.
-  const mercator = crs.projection === L.Projection.SphericalMercator;
-  const { R, MAX_LATITUDE: max } = L.Projection.SphericalMercator;
-  const d = Math.PI / 180;
-  const at = new L.LatLng(0, 0);
   let k = 0;
   for (let i = 0; i < lines.length; i++) {
     starts[i] = k / 2;
-    const line = lines[i];
-    for (let j = 0; j < line.length; j++) {
-      const lng = line[j][0];
-      const lat = line[j][1];
-      if (mercator) {
-        const sin = Math.sin(Math.max(Math.min(max, lat), -max) * d);
-        xy[k++] = t._a * (R * lng * d) + t._b;
-        xy[k++] = t._c * ((R * Math.log((1 + sin) / (1 - sin))) / 2) + t._d;
-      } else {
-        at.lat = lat;
-        at.lng = lng;
-        const p = t._transform(crs.projection.project(at), 1);
-        xy[k++] = p.x;
-        xy[k++] = p.y;
-      }
+    for (const [lng, lat] of lines[i]) {
+      flat[k++] = lng;
+      flat[k++] = lat;
     }
   }
   starts[lines.length] = n;
+  if (crs.projection === L.Projection.SphericalMercator) return { xy: mercatorPoints(flat, crs.transformation), starts };
+  const xy = new Float64Array(2 * n);
+  const at = new L.LatLng(0, 0);
+  for (let k = 0; k < flat.length; k += 2) {
+    at.lng = flat[k];
+    at.lat = flat[k + 1];
+    const p = crs.transformation._transform(crs.projection.project(at), 1);
+    xy[k] = p.x;
+    xy[k + 1] = p.y;
+  }
   return { xy, starts };
 }
 
@@ -121,7 +127,7 @@ export function decodeWorldPlane(bytes) {
 }
 
 // Rings that start in order and end at the last point; runs inside their ring.
-function checkPlane({ xy, starts, runs }, fail) {
+export function checkPlane({ xy, starts, runs }, fail) {
   if (starts[0] !== 0 || starts[starts.length - 1] !== xy.length / 2) fail('rings do not cover the points');
   for (let r = 1; r < starts.length; r++) if (starts[r] < starts[r - 1]) fail('rings out of order');
   for (let k = 0; k < runs.length; k += 3) {
