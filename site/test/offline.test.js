@@ -1,10 +1,14 @@
+import '../tools/pageglobals.mjs';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chineseName, labelsText, divisionFinder } from '../tools/mapplaces.mjs';
+import { chineseName, labelsText, divisionFinder, CHINESE_LABELLED } from '../tools/mapplaces.mjs';
+import { readCities } from '../tools/geonames.mjs';
+import { chineseNamer } from '../tools/chinesenames.mjs';
 import { divisionLines } from '../tools/divisions.mjs';
 import { parsePlaces } from '../src/map/placesfile.js';
 import { placeLabels, FONT_PX } from '../src/map/labelfit.js';
 import { nearestIndex, nearest, distanceKm, describeNearest } from '../src/map/nearest.js';
+import { inMainlandChina } from '../src/geo/coords.js';
 
 const places = parsePlaces(labelsText());
 
@@ -72,6 +76,38 @@ test('labels: Chinese names where GeoNames has them, and the big cities of the v
     [[], ''],
   ];
   for (const [han, want] of names) assert.equal(chineseName(han), want, han.join());
+});
+
+test('labels: inside China every label is in Chinese, abroad the Latin name stays', () => {
+  const han = /^\p{Script=Han}+$/u;
+  // The outline is Natural Earth's 1:10m: a few towns across the border lie inside it.
+  const countryOf = new Map(readCities().map((c) => [`${c.lat.toFixed(4)},${c.lng.toFixed(4)}`, c.country]));
+  const latin = [];
+  for (let i = 0; i < places.count; i++) {
+    if (!inMainlandChina(places.lng[i], places.lat[i]) || han.test(places.label[i])) continue;
+    const country = countryOf.get(`${places.lat[i].toFixed(4)},${places.lng[i].toFixed(4)}`);
+    if (CHINESE_LABELLED.has(country)) latin.push(places.label[i]);
+  }
+  assert.deepEqual(latin.slice(0, 10), []);
+  // GeoNames' rows named only in Latin letters: a town of Tianjin's spelt
+  // like one of its towns takes that one's name, others give way; Tours
+  // abroad keeps its name.
+  const city = (name, country, han = []) => ({ id: 1, name, han, lat: 40, lng: 117.2, country, featureCode: 'PPL', population: 2000 });
+  const rows = [city('Baijian', 'CN'), city('Sok Kwu Wan', 'HK'), city('Xqzt', 'CN'), city('Tanshui', 'TW', ['淡水']), city('Tours', 'FR')];
+  const text = labelsText(rows, () => '天津');
+  assert.deepEqual(text.trim().split('\n').map((line) => line.split('\t')[1]), ['白涧', '淡水', 'Tours']);
+  // China's towns that GeoNames names in Latin letters only, by the division spelt so in their province.
+  const namer = chineseNamer();
+  for (const [latin, province, want] of [
+    ["Tai’an", '山东', '泰安'],
+    ['Changshu City', '江苏', '常熟'],
+    ['Zhu Cheng City', '山东', '诸城'],
+    ['Bangjun', '天津', '邦均'],
+    ['Bayan Nur', '内蒙古', ''], // its Mongolian spelling, not the pinyin of 巴彦淖尔
+    ['Taian', '江苏', ''], // no division of Jiangsu is spelt so
+  ]) {
+    assert.equal(namer(latin, province), want, `${latin}, ${province}`);
+  }
 });
 
 test('each place knows the first-level division it lies in', () => {

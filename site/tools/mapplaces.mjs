@@ -11,6 +11,7 @@
 import { createRequire } from 'node:module';
 import * as OpenCC from 'opencc-js';
 import { readCities } from './geonames.mjs';
+import { chineseNamer } from './chinesenames.mjs';
 import { bbox, containsPoint } from './geo.mjs';
 import { PLACES_ASSET } from '../src/shared/formats.js';
 
@@ -80,14 +81,23 @@ export function labelSize(city) {
 
 const clean = (s) => s.replace(/[\t\n]+/g, ' ');
 
-export function labelsText(cities = readCities(), divisionAt = divisionFinder()) {
+// Places whose labels are in Chinese: a place there that GeoNames names only
+// in Latin letters takes the name of the division spelt so
+// (chinesenames.mjs: Baijian is 白涧), else gives way to those named in
+// Chinese, and is neither a label nor the nearest place.
+export const CHINESE_LABELLED = new Set(['CN', 'HK', 'MO', 'TW']);
+
+export function labelsText(cities = readCities(), divisionAt = divisionFinder(), namer = chineseNamer()) {
   const rows = cities
     .map((c) => {
-      const label = chineseName(c.han) || c.name;
       const division = divisionAt(c.lng, c.lat);
+      const chinese = chineseName(c.han) || (CHINESE_LABELLED.has(c.country) ? namer(c.ascii || c.name, division) : '');
+      if (!chinese && CHINESE_LABELLED.has(c.country)) return null;
+      const label = chinese || c.name;
       const context = division === label || shortDivision(label) === division ? '' : division;
       return { c, line: `${c.lat.toFixed(4)},${c.lng.toFixed(4)},${labelSize(c)}\t${clean(label)}\t${clean(context)}` };
     })
+    .filter(Boolean)
     .sort((a, b) => b.c.population - a.c.population || a.c.id - b.c.id);
   return rows.map((r) => r.line).join('\n') + '\n';
 }
