@@ -254,6 +254,29 @@ void MeasureTickCost()
                         idleThreads[name] * 1000, s * 1000, (s - idleThreads[name]) * 1000 / std::max(1, pollTicks));
 }
 
+// Readouts made so far by MeasureMemory, for the report of a page process
+// that ends meanwhile.
+int readoutsDone = 0;
+int webProcessEnds = 0;
+
+const char* TerminationReason(WebKitWebProcessTerminationReason reason)
+{
+    switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "ended by the program";
+    }
+    return "unknown";
+}
+
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    ++webProcessEnds;
+    std::printf("# web process ended (%s) after %d readouts, tree PSS %ld KiB\n", TerminationReason(reason),
+                readoutsDone, bench::TreePssKiB(getpid()));
+    std::fflush(stdout);
+}
+
 void MeasureMemory()
 {
     const int total = EnvInt("BENCH_READOUTS", 100000);
@@ -276,6 +299,7 @@ void MeasureMemory()
     for (int done = 1; done <= total; ++done) {
         Form1->Button_GetLLClick(nullptr);
         WaitUntil([] { return !Form1->ReadoutPending(); }, 10);
+        readoutsDone = done;
         if (done % 1000 == 0) {
             const double elapsed = (g_get_monotonic_time() - started) / 1e6;
             Pump(1);
@@ -499,6 +523,7 @@ int main(int argc, char** argv)
     gtk_window_present(Form1->Window());
     WaitUntil([] { return gtk_widget_get_mapped(GTK_WIDGET(Form1->Window())); }, 10);
 
+    g_signal_connect(Form1->WebBrowser1, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), nullptr);
     testing_support::FixtureServer server;
     // The map first: the first page of a fresh view needs no process swap,
     // so no old web process exits inside a measured window.
@@ -508,6 +533,7 @@ int main(int argc, char** argv)
     if (wants("calls")) CompareCalls();
     if (wants("long")) MeasureLongValues(server);
     if (wants("latency")) MeasureLatency(server);
+    Result("web_process_ends", webProcessEnds);
     std::fflush(stdout);
     delete Form1;
     Form1 = nullptr;
