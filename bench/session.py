@@ -15,6 +15,7 @@ import importlib.util
 import os
 import re
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -331,6 +332,9 @@ def main():
                          "memory": {}, "before": samples[-1] if samples else None})
         return ended
 
+    # Ended early (Ctrl-C, or SIGTERM), the session reports what it has.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    cut = False
     try:
         opened = session.open_map()
         print(f"# map open and answering: {opened if opened is None else round(opened, 1)} s after 打开地图",
@@ -361,6 +365,9 @@ def main():
                 checks.append(session.check())
                 boxes.extend((done, [t]) for t in program.close_boxes())
                 watch(done)
+    except KeyboardInterrupt:
+        cut = True
+        shipped = any(SHIPPED in line for line in program.lines)
     finally:
         program.stop()
         keyboard.restore()
@@ -370,7 +377,8 @@ def main():
     print()
     print(f"Long session: {len(search_seconds):,} searches of the evaluation's table typed into 地名 and sent with "
           f"查询 (xdotool, {TYPE_DELAY_MS} ms between keys), {elapsed / 60:.1f} min; the page "
-          f"{'shipped with the program' if shipped else 'at the site address (not the shipped one)'}.")
+          f"{'shipped with the program' if shipped else 'at the site address (not the shipped one)'}"
+          f"{f'; ended early, at {len(search_seconds):,} of {len(wanted):,}' if cut else ''}.")
     print()
     print("| figure | value |")
     print("|---|---|")
