@@ -32,6 +32,11 @@ struct ViewState {
     // Calls still waiting for the page, and since when the page owes one.
     int pendingCalls = 0;
     gint64 owingSince = 0;
+    // The last address asked for while its load has not begun, since when,
+    // and what looks after it meanwhile.
+    std::string heldAddress;
+    gint64 askedAt = 0;
+    guint loadWatch = 0;
 };
 
 // The state of `view`, a TalvorenWebBrowser.

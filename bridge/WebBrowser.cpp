@@ -23,6 +23,16 @@ std::optional<WebKitHardwareAccelerationPolicy> accelerationPolicy;
 // Longer than any page of ours takes to answer a call.
 constexpr gint64 kStuckAfter = 3 * G_USEC_PER_SEC;
 
+// A load asked for begins within milliseconds in a page process that
+// answers. One not begun while the page has owed an answer this long, or
+// not begun at all by kLoadBeginsWithin, is held back by a page stuck in a
+// script: its process is ended and the load given to a fresh one. Looked
+// at every kLoadWatchMs, the process is ended at most 2.75 s after the
+// press, whenever the page's last calls were made.
+constexpr gint64 kSilentFor = 3 * G_USEC_PER_SEC / 2;
+constexpr gint64 kLoadBeginsWithin = 5 * G_USEC_PER_SEC / 2;
+constexpr guint kLoadWatchMs = 250;
+
 }  // namespace
 
 struct _TalvorenWebBrowser {
@@ -44,7 +54,11 @@ static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer
     auto& state = StateOf(view);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
-    case WEBKIT_LOAD_COMMITTED: ++state.generation; break;
+    case WEBKIT_LOAD_COMMITTED:
+        ++state.generation;
+        // The page process took the load: nothing holds it back.
+        if (state.loadWatch) g_source_remove(std::exchange(state.loadWatch, 0));
+        break;
     // A redirect is an answer; where it leads is not the fallback's address.
     case WEBKIT_LOAD_REDIRECTED: bridge::EndAnswerWait(view); break;
     case WEBKIT_LOAD_FINISHED:
@@ -329,6 +343,7 @@ static void talvoren_web_browser_constructed(GObject* object)
 static void talvoren_web_browser_finalize(GObject* object)
 {
     if (guint soon = std::exchange(StateOf(object).prepareSoon, 0)) g_source_remove(soon);
+    if (guint watch = std::exchange(StateOf(object).loadWatch, 0)) g_source_remove(watch);
     bridge::EndAnswerWait(WEBKIT_WEB_VIEW(object));
     delete TALVOREN_WEB_BROWSER(object)->state;
     G_OBJECT_CLASS(talvoren_web_browser_parent_class)->finalize(object);
@@ -348,6 +363,33 @@ static void talvoren_web_browser_class_init(TalvorenWebBrowserClass* klass)
 
 static void talvoren_web_browser_init(TalvorenWebBrowser* self) { self->state = new bridge::ViewState(); }
 
+// Starts loading `address`, with the fallback page's wait for an answer.
+static void load(WebKitWebView* view, const std::string& address)
+{
+    bridge::EndAnswerWait(view);
+    webkit_web_view_load_uri(view, address.c_str());
+    bridge::AwaitFirstAnswer(view, address);
+}
+
+// The watch is removed with the view, so `data` is always alive here.
+static gboolean on_load_watch(gpointer data) noexcept
+{
+    auto* view = WEBKIT_WEB_VIEW(data);
+    auto& state = StateOf(view);
+    const gint64 now = g_get_monotonic_time();
+    const bool silent = state.pendingCalls > 0 && now - state.owingSince >= kSilentFor;
+    const bool late = now - state.askedAt >= kLoadBeginsWithin;
+    if (!silent && !late && webkit_web_view_get_is_web_process_responsive(view)) return G_SOURCE_CONTINUE;
+    state.loadWatch = 0;
+    g_debug("the page's web process has not begun to load %s after %.1f s (%s): it is ended and the load given to a "
+            "fresh one",
+            state.heldAddress.c_str(), static_cast<double>(now - state.askedAt) / G_USEC_PER_SEC,
+            silent ? "the page owes the program an answer" : late ? "too long" : "it does not respond");
+    webkit_web_view_terminate_web_process(view);
+    load(view, state.heldAddress);
+    return G_SOURCE_REMOVE;
+}
+
 namespace bridge {
 
 void Browser::Navigate(const std::string& address) const
@@ -364,14 +406,22 @@ void Browser::Navigate(const std::string& address) const
     // process first, and the new page gets a fresh one.
     auto& state = *view_->state;
     const bool stuck = state.pendingCalls > 0 && g_get_monotonic_time() - state.owingSince > kStuckAfter;
-    if (stuck || !webkit_web_view_get_is_web_process_responsive(view)) {
+    const bool ended = stuck || !webkit_web_view_get_is_web_process_responsive(view);
+    if (ended) {
         g_debug("ending the page's web process before loading %s: %s", address.c_str(),
                 stuck ? "a call has waited too long for it" : "it does not respond");
         webkit_web_view_terminate_web_process(view);
     }
-    EndAnswerWait(view);
-    webkit_web_view_load_uri(view, address.c_str());
-    AwaitFirstAnswer(view, address);
+    load(view, address);
+    // A page that sticks only now holds the load back as well: it is
+    // watched until the page process takes it. A fresh process needs no watch.
+    if (ended) {
+        if (state.loadWatch) g_source_remove(std::exchange(state.loadWatch, 0));
+        return;
+    }
+    state.heldAddress = address;
+    state.askedAt = g_get_monotonic_time();
+    if (!state.loadWatch) state.loadWatch = g_timeout_add(kLoadWatchMs, on_load_watch, view_);
 }
 
 void Browser::SetSilent(bool silent) const { view_->state->silent = silent; }

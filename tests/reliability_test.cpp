@@ -20,6 +20,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -278,6 +279,40 @@ TEST_F(ReliabilityTest, SearchesOwedByAStuckPageAreDroppedWhenTheMapReplacesIt)
     EXPECT_TRUE(WaitUntil([&] { return EvalInPage("location.pathname") == bridge::kMapPagePath; }));
     EvalInPage("citylng.value = '4'; 1");
     EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == "4"; }, std::chrono::seconds(5)));
+    for (const auto& box : watcher.Seen()) ADD_FAILURE() << "error box: " << box.text;
+}
+
+// A page stuck in a script holds back every load its process is given: the
+// press ends that process however soon after the page's last calls it comes,
+// and the map loads in a fresh one within 5 s, with no box.
+TEST_F(ReliabilityTest, AStuckPageGivesWayToTheMapHoweverSoonThePressComes)
+{
+    const SiteOverride site({"http", "www." + server.HostPort()});
+    server.Page(bridge::kMapPagePath, Page(kControls));
+    server.Page("/stuck", Page(std::string(kControls) + "<script>setTimeout(() => { while (true) {} }, 800);</script>"));
+    toolkit::Application.OnException = nullptr;  // the real boxes
+    MessageBoxWatcher watcher;
+    const auto mapRequests = [&] {
+        return std::count(server.Requests().begin(), server.Requests().end(), bridge::kMapPagePath);
+    };
+    for (const int afterSearches : {0, 1000, 2000, 4000}) {
+        SCOPED_TRACE("pressed " + std::to_string(afterSearches) + " ms after the searches");
+        Load(server.Url("/stuck"));
+        Pump(std::chrono::milliseconds(1000));  // stuck now
+        for (int i = 0; i < 2; ++i) Form1->Button_ChaClick(nullptr);
+        Pump(std::chrono::milliseconds(afterSearches));
+        const auto asked = mapRequests();
+        const int completed = DocumentsCompleted();
+        Form1->Button_LoadMapClick(nullptr);
+        // Within the 5 s bound, with as much again to spare for a slow machine.
+        EXPECT_TRUE(WaitUntil([&] { return mapRequests() > asked && DocumentsCompleted() > completed; },
+                              std::chrono::seconds(10)))
+            << "the stuck page held the map back";
+        if (mapRequests() == asked) continue;  // the page still sticks; asking it would wait too
+        EXPECT_EQ(EvalInPage("location.pathname"), bridge::kMapPagePath);
+        EvalInPage("citylng.value = '" + std::to_string(afterSearches) + "'; 1");
+        EXPECT_TRUE(WaitUntil([&] { return Text(Form1->Edit_citylng) == std::to_string(afterSearches); }));
+    }
     for (const auto& box : watcher.Seen()) ADD_FAILURE() << "error box: " << box.text;
 }
 
