@@ -7,12 +7,30 @@ import { once } from '../core/once.js';
 import { DIVISIONS_ASSET, loadPlaces } from './placesfile.js';
 import { nearestIndex, nearest, describeNearest } from './nearest.js';
 import { LabelLayer, divisionLayer } from './maplayers.js';
+import { addDetailMap } from './detailmap.js';
+import { OfflineNote, watchTiles } from './offlinenote.js';
 
 export const DIVISIONS_FROM_ZOOM = 4;
 
-export function addOfflineLayers(map, { renderer, pane }) {
+// land: the world's land layer, which the finer map of China draws in (when
+// there is one), and shapes the world layers' factory; tiles: a promise of
+// the online tile layer once it is added.
+export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles }) {
   map.createPane('labels').style.zIndex = 160; // over the world, under online tiles
   const ready = {};
+  let detail = null;
+  const note = new OfflineNote({ detailShown: () => !!detail?.shown() }).addTo(map);
+  if (land) {
+    detail = addDetailMap(map, {
+      land,
+      shapes,
+      rivers: { renderer, pane, color: '#8fb3c9', weight: 1, opacity: 0.9 },
+      onChange: () => note.update(),
+    });
+  }
+  tiles?.then((layer) => watchTiles(layer, note));
+  ready.detailShown = () => !!detail?.shown();
+  ready.noteShown = () => note.shown();
   ready.places = loadPlaces().then((places) => {
     const layer = new LabelLayer(places, { pane: 'labels', covers: '.panel, .leaflet-control' }).addTo(map);
     window.__labels = layer;

@@ -77,16 +77,40 @@ function simplify(px, keep, from, to, order) {
 const WorldShapes = L.Path.extend({
   // plane: the rings' points on a CRS's plane and the stretches to stroke
   // (worldplane.js), filled as one even-odd shape when options.fill.
-  initialize({ crs, xy, starts, runs }, options) {
+  initialize(plane, options) {
     L.setOptions(this, options);
+    this._take(plane);
+  },
+
+  // The plane drawn; setPlane(another) draws that one in its place, in the
+  // same styles and at the same place among the map's layers.
+  plane() {
+    return this._plane;
+  },
+
+  setPlane(plane) {
+    if (plane === this._plane) return this;
+    if (this._map && plane.crs !== this._crs) throw new Error('world layers: made for another CRS than the map\'s');
+    this._take(plane);
+    return this.redraw();
+  },
+
+  // A plane's points, and room to project and simplify them (kept with the
+  // plane, so that planes taken in turn are not made room for again).
+  _take(plane) {
+    const { crs, xy, starts, runs } = plane;
+    this._plane = plane;
     this._crs = crs;
     this._xy = xy;
     this._starts = starts;
     this._runs = runs;
-    this._px = new Float64Array(xy.length);
-    this._boxes = new Float64Array(4 * (starts.length - 1));
-    this._keep = new Uint8Array(xy.length / 2);
-    this._order = new Uint32Array(xy.length / 2);
+    plane.room ??= {
+      px: new Float64Array(xy.length),
+      boxes: new Float64Array(4 * (starts.length - 1)),
+      keep: new Uint8Array(xy.length / 2),
+      order: new Uint32Array(xy.length / 2),
+    };
+    ({ px: this._px, boxes: this._boxes, keep: this._keep, order: this._order } = plane.room);
   },
 
   beforeAdd(map) {

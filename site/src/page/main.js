@@ -110,6 +110,9 @@ const firstFrame = onScreen().then(() => {
   window.dispatchEvent(new CustomEvent('map-first-frame', { detail: { ...timings } }));
 });
 
+// The 50m world's land layer, which the finer map of China draws in (src/detailmap.js).
+let worldLand = null;
+
 // The 50m world is read at once but drawn only once the first frame is on
 // screen, in a task of its own, so that a click meanwhile is read before.
 async function fullWorld() {
@@ -117,7 +120,8 @@ async function fullWorld() {
   await firstFrame;
   await nextTask();
   const world = decodeWorldPlane(bytes);
-  const layers = [landLayer(world.land), borderLayer(world.borders)];
+  worldLand = landLayer(world.land);
+  const layers = [worldLand, borderLayer(world.borders)];
   // In one task: the canvas is redrawn once, with the new world and without the old.
   L.layerGroup(layers).addTo(map);
   coarse.remove();
@@ -132,7 +136,13 @@ const worldDrawn = fullWorld().then(
 );
 worldDrawn.then(async () => {
   try {
-    window.__offline = (await loadLater()).addOfflineLayers(map, { renderer: worldRenderer, pane: 'world' });
+    window.__offline = (await loadLater()).addOfflineLayers(map, {
+      renderer: worldRenderer,
+      pane: 'world',
+      land: worldLand,
+      shapes: worldShapes,
+      tiles: tilesAdded,
+    });
   } finally {
     window.__mapReady = true;
     window.dispatchEvent(new CustomEvent('map-drawn', { detail: { ...timings } }));
@@ -144,6 +154,9 @@ worldDrawn.then(async () => {
 const TRANSPARENT = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
 const TILE_URL = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
 let tiles = null;
+// Resolves with the tile layer once it is on the map.
+let tileLayerAdded;
+const tilesAdded = new Promise((resolve) => (tileLayerAdded = resolve));
 function probeTiles() {
   if (tiles) return;
   const img = new Image();
@@ -160,6 +173,7 @@ function probeTiles() {
       attribution:
         '© <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者',
     }).addTo(map);
+    tileLayerAdded(tiles);
   };
   img.src = TILE_URL.replace('{z}/{x}/{y}', '0/0/0');
 }
