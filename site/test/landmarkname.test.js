@@ -16,6 +16,9 @@ test('a Chinese text names a landmark by the word for its kind after a name of i
     ['青海湖', true],
     ['中山公园', true],
     ['浦东机场', true],
+    ['天壇', true], // in traditional characters
+    ['武漢大學', true],
+    ['黃鶴樓', true],
     ['坛', false], // the word alone names nothing
     ['大学', false],
     ['乌镇', false], // a town by its own kind
