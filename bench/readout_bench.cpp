@@ -455,6 +455,56 @@ void CompareCalls()
     }
 }
 
+// The whole tree's CPU with the map open, for each way of reading: no
+// readout at all, the page asked at every tick, and the program's watcher
+// looking at a few periods with each tick answered from what it told.
+void CompareWays()
+{
+    const int seconds = EnvInt("BENCH_WAYS_SECONDS", 20);
+    const int rounds = EnvInt("BENCH_WAYS_ROUNDS", 2);
+    const pid_t self = getpid();
+    struct Way {
+        const char* name;
+        bool poll;
+        int watchPeriod;  // 0: no watcher
+    };
+    const Way ways[] = {
+        {"no_poll", false, 0},       {"round_trip", true, 0},     {"watcher_20ms", true, 20},
+        {"watcher_40ms", true, 40},  {"watcher_100ms", true, 100},
+    };
+    std::map<std::string, double> cpuOf, ticksOf;
+    int ticks = 0;
+    const gulong handler = g_signal_connect_swapped(Form1->Button_GetLL, "clicked",
+                                                    G_CALLBACK(+[](int* count) { ++*count; }), &ticks);
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& way : ways) {
+            g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
+            Form1->Readout().SetWatchPeriod(way.watchPeriod);
+            // Reads back to back ask the page, which arms (or disarms) its
+            // watcher with this period and comes to be trusted.
+            for (int i = 0; i < 4; ++i) {
+                Form1->Button_GetLLClick(nullptr);
+                WaitUntil([] { return !Form1->ReadoutPending(); }, 10);
+            }
+            g_object_set(Form1->Timer1, "enabled", way.poll, nullptr);
+            Pump(3);
+            const int ticksBefore = ticks;
+            const auto before = bench::SampleTree(self, false);
+            Pump(seconds);
+            const auto after = bench::SampleTree(self, false);
+            for (const auto& [name, s] : bench::CpuByName(before, after)) cpuOf[way.name] += s;
+            ticksOf[way.name] += ticks - ticksBefore;
+        }
+    g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
+    g_signal_handler_disconnect(Form1->Button_GetLL, handler);
+    Form1->Readout().SetWatchPeriod(40);
+    const double span = static_cast<double>(seconds) * rounds;
+    for (const auto& way : ways) {
+        Result(std::string("way_") + way.name + "_percent", cpuOf[way.name] / span * 100);
+        Result(std::string("way_") + way.name + "_ticks", ticksOf[way.name]);
+    }
+}
+
 double ProcessCpuSeconds()
 {
     rusage usage{};
@@ -504,11 +554,11 @@ void MeasureLongValues(testing_support::FixtureServer& server)
 
 }  // namespace
 
-// usage: bench_readout MAP_HTML [latency] [ticks] [memory] [calls] [long]
+// usage: bench_readout MAP_HTML [latency] [ticks] [memory] [calls] [long] [ways]
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s MAP_HTML [latency] [ticks] [memory] [calls] [long]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s MAP_HTML [latency] [ticks] [memory] [calls] [long] [ways]\n", argv[0]);
         return 2;
     }
     std::vector<std::string> phases(argv + 2, argv + argc);
@@ -527,7 +577,8 @@ int main(int argc, char** argv)
     testing_support::FixtureServer server;
     // The map first: the first page of a fresh view needs no process swap,
     // so no old web process exits inside a measured window.
-    if (wants("ticks") || wants("memory") || wants("calls")) OpenMap(server, argv[1]);
+    if (wants("ticks") || wants("memory") || wants("calls") || wants("ways")) OpenMap(server, argv[1]);
+    if (wants("ways")) CompareWays();
     if (wants("ticks")) MeasureTickCost();
     if (wants("memory")) MeasureMemory();
     if (wants("calls")) CompareCalls();

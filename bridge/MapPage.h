@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bridge/WebBrowser.h"
+#include "toolkit/GObjectPtr.h"
 
 #include <cstdint>
 #include <exception>
@@ -52,21 +53,39 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
 // owes an answer it is not asked again (a page that has replaced it is
 // asked at once), and only the answer to the latest question, about the
 // page still shown, reaches `done`; the others are dropped.
+//
+// Asking costs a round trip into the page process each time. Once Watch
+// has put the program's watcher into the view, each document carries it in
+// the program's own script world; the first question arms it, and from
+// then on it tells the reader whenever either value differs from what it
+// told last. A page that has answered a few questions in a row is not
+// asked again: a Read answers at once from what its watcher last told.
+// A new page, one without the watcher, and every page now and then (should
+// its watcher have stopped) are asked as before.
 class CoordinateReader {
 public:
-    // Asks, unless the page shown still owes an answer; returns whether it did.
+    CoordinateReader();
+    CoordinateReader(const CoordinateReader&) = delete;
+    CoordinateReader& operator=(const CoordinateReader&) = delete;
+    ~CoordinateReader();
+
+    // Puts the watcher into every document the view loads from now on.
+    void Watch(const Browser& browser);
+    // Asks, unless the page shown still owes an answer; returns whether it
+    // did (or answered from what the watcher told).
     bool Read(const Browser& browser, GCancellable* cancellable, std::function<void(CoordinateReadout)> done);
     // True while a question waits for the page's answer.
-    bool Pending() const noexcept { return state_->pending; }
+    bool Pending() const noexcept;
+    // How often the watcher looks at the values (50 ms); zero asks the page
+    // at every Read, as without a watcher. For measuring other ways.
+    void SetWatchPeriod(int milliseconds) noexcept;
+
+    struct State;  // shared with the questions on their way and the watcher's reports
 
 private:
-    // Shared with the questions on their way: the reader may go first.
-    struct State {
-        bool pending = false;
-        std::uint64_t generation = 0;  // of the page asked
-        std::uint64_t serial = 0;      // of the latest question
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<State> state_;
+    toolkit::GObjectPtr<WebKitUserContentManager> watched_;
+    gulong reports_ = 0;
 };
 
 // The body of the readout's call, for measuring other ways of making it.

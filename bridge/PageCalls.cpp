@@ -12,10 +12,6 @@ namespace bridge {
 
 namespace {
 
-// Script world of our own: the page's scripts cannot see or replace what
-// our functions use, and ours never run as page script.
-constexpr const char* kScriptWorld = "talvoren";
-
 // Owns what one call needs until its reply arrives.
 struct PendingCall {
     toolkit::GObjectPtr<WebKitWebView> view;

@@ -46,6 +46,10 @@ JsValue Property(const JsValue& object, const char* name);
 bool HasProperty(const JsValue& object, const char* name);
 std::string ToUtf8(const JsValue& value);
 
+// Script world of our own: the page's scripts cannot see or replace what
+// our functions use, and ours never run as page script.
+inline constexpr const char* kScriptWorld = "talvoren";
+
 class Browser {
 public:
     explicit Browser(TalvorenWebBrowser* view) noexcept : view_(view) {}

@@ -413,6 +413,101 @@ TEST_F(ReliabilityTest, APageThatCannotBeLoadedIsToldInTheProgramsLanguage)
     EXPECT_TRUE(errors.empty());
 }
 
+// ---- the readout's watcher in the page ------------------------------------------
+
+// Reads the way the 1 Hz timer does: long enough after the last read that
+// the page is not asked again once its watcher is trusted.
+class WatcherTest : public ReliabilityTest {
+protected:
+    void SetUp() override
+    {
+        ReliabilityTest::SetUp();
+        g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);  // every read is the test's
+    }
+    // Opens `path` and reads it until its watcher is trusted.
+    void OpenAndTrust(const std::string& path, const std::string& script)
+    {
+        Load(server.Url(path));
+        EvalInPage(script + "; 1");
+        for (int i = 0; i < 3; ++i) ReadOnce();
+        asked_ = Asked();
+    }
+    void ReadAsTheTimerDoes()
+    {
+        Pump(std::chrono::milliseconds(600));
+        ReadOnce();
+    }
+    // Readouts sent to the page since it was trusted.
+    int AskedSinceTrusted() const { return Asked() - asked_; }
+    static int Asked() { return PageCalls(bridge::ReadoutScript()).sent; }
+
+private:
+    int asked_ = 0;
+};
+
+TEST_F(WatcherTest, WhatAReplacedPageToldIsNeverShown)
+{
+    server.Page("/next", Page("<input id=citylng value=next><input id=citylat value=next>"));
+    OpenAndTrust("/map", "citylng.value = 'first'");
+    EvalInPage("citylng.value = 'told'; 1");
+    ReadAsTheTimerDoes();
+    ASSERT_EQ(Text(Form1->Edit_citylng), "told");
+    EXPECT_EQ(AskedSinceTrusted(), 0) << "the page was asked though its watcher had told";
+    // The watcher tells of a change; the page is replaced before the next read.
+    EvalInPage("citylng.value = 'gone'; 1");
+    Pump(std::chrono::milliseconds(300));
+    std::vector<std::string> shown;
+    const gulong handler = g_signal_connect(Form1->Edit_citylng, "changed",
+                                            G_CALLBACK(+[](GtkEditable* box, std::vector<std::string>* seen) {
+                                                seen->emplace_back(gtk_editable_get_text(box));
+                                            }),
+                                            &shown);
+    Load(server.Url("/next"));
+    ReadAsTheTimerDoes();
+    ReadAsTheTimerDoes();
+    g_signal_handler_disconnect(Form1->Edit_citylng, handler);
+    EXPECT_EQ(shown, std::vector<std::string>{"next"});
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WatcherTest, AnElementRemovedAfterItWasToldIsAFailedReadUntilItComesBack)
+{
+    OpenAndTrust("/map", "citylng.value = '5'; citylat.value = '6'");
+    ASSERT_EQ(Text(Form1->Edit_citylat), "6");
+    EvalInPage("citylat.remove(); 1");
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylat), "typed");
+    EvalInPage("citylng.value = '7'; 1");
+    ReadAsTheTimerDoes();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "7") << "the first box changes without the second";
+    EXPECT_EQ(Text(Form1->Edit_citylat), "typed") << "a failed read changed the box";
+    EvalInPage("citylng.remove(); 1");
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_citylng), "typed too");
+    ReadAsTheTimerDoes();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "typed too") << "a failed read changed the box";
+    EvalInPage("for (const id of ['citylng', 'citylat']) { const e = document.createElement('input'); e.id = id;"
+               " e.value = id + ' back'; document.body.append(e); } 1");
+    ReadAsTheTimerDoes();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "citylng back");
+    EXPECT_EQ(Text(Form1->Edit_citylat), "citylat back");
+    EXPECT_EQ(AskedSinceTrusted(), 0) << "the page was asked though its watcher had told";
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(WatcherTest, AValueThatComesBackToWhatWasToldBeforeIsShown)
+{
+    OpenAndTrust("/map", "citylng.value = 'a'");
+    EvalInPage("citylng.value = 'b'; 1");
+    Pump(std::chrono::milliseconds(300));  // told
+    EvalInPage("citylng.value = 'a'; 1");
+    ReadAsTheTimerDoes();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "a");
+    // And back and forth faster than the watcher looks.
+    EvalInPage("citylng.value = 'c'; citylng.value = 'a'; 1");
+    ReadAsTheTimerDoes();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "a");
+    EXPECT_EQ(AskedSinceTrusted(), 0) << "the page was asked though its watcher had told";
+}
+
 // ---- the page process -------------------------------------------------------------
 
 // Web content processes started for this test program (they run in

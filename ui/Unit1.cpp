@@ -164,6 +164,7 @@ TForm1::TForm1()
     BIND(Button_Cha);
     BIND(Button_LoadMap);
     BIND(Edit_copystr);
+    readout_.Watch(Browser());
 
     pageCalls_ = toolkit::GObjectPtr<GCancellable>::Adopt(g_cancellable_new());
     // Holds what it stops, not the form: the form may be deleted first.

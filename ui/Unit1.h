@@ -61,6 +61,8 @@ public:
     bridge::Browser Browser() const noexcept { return bridge::Browser(WebBrowser1); }
     // True while a readout waits for the page's reply.
     bool ReadoutPending() const noexcept { return readout_.Pending(); }
+    // The readout itself, for measuring other ways of reading.
+    bridge::CoordinateReader& Readout() noexcept { return readout_; }
 
 private:
     toolkit::GObjectPtr<GtkBuilder> builder_;
