@@ -12,7 +12,7 @@ import { createHash } from 'node:crypto';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
-import { pageConstants, assetBase } from './tools/pageconstants.mjs';
+import { pageConstants, assetBase, tileUrl, geocoderUrl, serviceOrigin } from './tools/pageconstants.mjs';
 import { LATER_SCRIPT } from './src/shared/formats.js';
 import { writeAssets } from './tools/assets.mjs';
 
@@ -90,8 +90,8 @@ export async function buildMap() {
   const policy = csp({
     scripts: [js],
     scriptFiles: [assetBase() + LATER_SCRIPT],
-    imgs: ['https://tile.openstreetmap.org'],
-    connects: [assetBase(), 'https://nominatim.openstreetmap.org'],
+    imgs: [serviceOrigin(tileUrl())],
+    connects: [assetBase(), serviceOrigin(geocoderUrl())],
   });
   return `<!doctype html>
 <html lang="zh-CN">

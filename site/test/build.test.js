@@ -160,3 +160,22 @@ test('the version the build is given is the one the update page carries', () => 
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the tile and geocoder addresses the build is given are the ones the page asks and its policy allows', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'orvinta-page-'));
+  try {
+    const env = {
+      ...process.env,
+      TALVOREN_TILE_URL: 'http://127.0.0.1:8123/tiles/{z}/{x}/{y}.png',
+      TALVOREN_GEOCODER_URL: 'https://geo.example.test:8443/api/search',
+    };
+    execFileSync(process.execPath, [join(site, 'build.mjs'), '--page', dir], { stdio: 'pipe', env });
+    const page = readFileSync(join(dir, 'map.html'), 'utf8');
+    const policy = policyOf(page);
+    assert.match(policy, /img-src data: http:\/\/127\.0\.0\.1:8123;/);
+    assert.match(policy, /connect-src talvoren:\/\/site\/assets\/ https:\/\/geo\.example\.test:8443;/);
+    assert.doesNotMatch(policy, /openstreetmap/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
