@@ -1,6 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createGeocoder, nominatimUrl, TimeoutError, OfflineError, LIMIT, NAME_MAX, DOWN_PAUSE } from '../src/search/nominatim.js';
+import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
+import {
+  createGeocoder, nominatimUrl, retryAfter, TimeoutError, OfflineError, BusyError, HttpError, AnswerError,
+  LIMIT, NAME_MAX, DOWN_PAUSE, BUSY_PAUSE, BUSY_MAX,
+} from '../src/search/nominatim.js';
 
 // Virtual clock: sleeping advances time instantly, so spacing is checked
 // without waiting.
@@ -29,6 +33,22 @@ test('requests are at least a second apart', async () => {
   await Promise.all(['a', 'b', 'c', 'd'].map((q) => geocode(q)));
   assert.equal(calls.length, 4);
   for (let i = 1; i < calls.length; i++) assert.ok(calls[i].at - calls[i - 1].at >= 1000, `gap ${i}`);
+});
+
+test('the next request waits a second after the answer, so a slow one is not followed at once', async () => {
+  let t = 0;
+  const sent = [];
+  const geocode = createGeocoder({
+    now: () => t,
+    sleep: async (ms) => (t += ms),
+    fetch: async () => {
+      sent.push(t);
+      t += 700; // on its way and back
+      return { ok: true, status: 200, json: async () => [] };
+    },
+  });
+  await Promise.all(['a', 'b', 'c'].map((q) => geocode(q)));
+  assert.deepEqual(sent, [0, 1700, 3400]);
 });
 
 test('the first request after start goes at once', async () => {
@@ -68,9 +88,75 @@ test('network failures reject; nothing is sent for a while, then the next search
 test('an HTTP error is not a network down', async () => {
   let t = 0;
   let n = 0;
-  const geocode = createGeocoder({ now: () => t, sleep: async (ms) => (t += ms), fetch: async () => (n++ ? { ok: true, json: async () => [] } : { ok: false, status: 503 }) });
-  await assert.rejects(geocode('a'));
+  const geocode = createGeocoder({ now: () => t, sleep: async (ms) => (t += ms), fetch: async () => (n++ ? { ok: true, json: async () => [] } : { ok: false, status: 500 }) });
+  await assert.rejects(geocode('a'), (e) => e instanceof HttpError && e.status === 500);
   assert.deepEqual(await geocode('b'), []);
+});
+
+// A geocoder whose answers are given in turn: a status with headers, or a body.
+function scripted(answers) {
+  let t = 1e12;
+  const calls = [];
+  const geocode = createGeocoder({
+    now: () => t,
+    sleep: async (ms) => (t += ms),
+    fetch: async (url) => {
+      calls.push(t);
+      const a = answers.shift() ?? [];
+      if (a.status) return { ok: false, status: a.status, headers: new Headers(a.headers ?? {}), json: async () => [] };
+      return { ok: true, status: 200, headers: new Headers(), json: async () => (typeof a === 'function' ? a() : a) };
+    },
+  });
+  return { geocode, calls, advance: (ms) => (t += ms), now: () => t };
+}
+
+test('a busy server is not asked again before the time it names, or a backoff that grows', async () => {
+  const cases = [
+    // [Retry-After, status, pause before it is asked again]
+    ['60', 429, 60000],
+    ['120', 503, 120000],
+    [null, 429, BUSY_PAUSE], // a header the page may not read, or none
+    ['soon', 429, BUSY_PAUSE],
+    ['99999999', 429, BUSY_MAX],
+    ['0', 429, 1000],
+  ];
+  for (const [header, status, pause] of cases) {
+    const label = `${status} ${header}`;
+    const { geocode, calls, advance, now } = scripted([{ status, headers: header === null ? {} : { 'Retry-After': header } }, [{ lat: '1', lon: '2', name: 'x' }]]);
+    const start = now();
+    await assert.rejects(geocode('a'), (e) => e instanceof BusyError && e.until === start + pause, label);
+    // Asked before that time: said so again, nothing sent.
+    advance(pause - 1);
+    await assert.rejects(geocode('b'), (e) => e instanceof BusyError && e.until === start + pause, label);
+    assert.equal(calls.length, 1, label);
+    advance(1);
+    assert.equal((await geocode('b')).length, 1, label);
+    assert.equal(calls.length, 2, label);
+  }
+  // Busy again and again without a time: each pause twice the one before.
+  const { geocode, advance, now } = scripted([{ status: 429 }, { status: 429 }, { status: 429 }]);
+  const pauses = [];
+  for (let i = 0; i < 3; i++) {
+    const e = await geocode(`q${i}`).catch((e) => e);
+    pauses.push(e.until - now());
+    advance(e.until - now());
+  }
+  assert.deepEqual(pauses, [BUSY_PAUSE, 2 * BUSY_PAUSE, 4 * BUSY_PAUSE]);
+});
+
+test('Retry-After is read as seconds or as an HTTP date', () => {
+  const now = Date.parse('2026-12-17T22:00:00Z');
+  assert.equal(retryAfter('60', now), 60000);
+  assert.equal(retryAfter(' 5 ', now), 5000);
+  assert.equal(retryAfter('Thu, 17 Dec 2026 22:02:00 GMT', now), 120000);
+  for (const bad of [null, '', '-5', '1.5', 'soon', 'x'.repeat(100)]) assert.equal(retryAfter(bad, now), null, String(bad));
+});
+
+test('an answer that is no JSON is said to be one, and not kept', async () => {
+  const { geocode, calls } = scripted([() => { throw new SyntaxError('Unexpected end of JSON input'); }, [{ lat: '1', lon: '2', name: 'x' }]]);
+  await assert.rejects(geocode('a'), AnswerError);
+  assert.equal((await geocode('a')).length, 1);
+  assert.equal(calls.length, 2);
 });
 
 test('malformed answers count as not found', async () => {
