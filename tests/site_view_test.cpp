@@ -29,6 +29,13 @@ namespace {
 
 constexpr const char* kShippedTitle = "地图选点";
 
+// The tiles' address up to the first placeholder.
+std::string TilePrefix()
+{
+    const std::string url = TALVOREN_TILE_URL;
+    return url.substr(0, url.find('{'));
+}
+
 bool IsCoordinateText(const std::string& text) { return std::regex_match(text, std::regex(R"(-?\d{1,3}\.\d{6})")); }
 
 // Checks `condition` every 50 ms, so polling the page does not flood it.
@@ -173,7 +180,7 @@ TEST_F(SiteTest, OfflineTheShippedPageIsShownAtTheMapAddressAndStaysOnLoopback)
         // The page's own data comes from the program, under its scheme.
         const bool allowed = uri == bridge::MapPageAddress() || uri == "about:blank" || uri.rfind("data:", 0) == 0 ||
                              uri.rfind("talvoren://site/assets/", 0) == 0 ||
-                             uri.rfind("https://tile.openstreetmap.org/", 0) == 0;
+                             uri.rfind(TilePrefix(), 0) == 0;
         EXPECT_TRUE(allowed) << "left the machine: " << uri;
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
@@ -964,10 +971,11 @@ TEST_F(SearchTest, AMissSaysSoAndKeepsThePoint)
     EXPECT_EQ(EvalInPage("__done[1].found"), "false");
     EXPECT_EQ(EvalInPage("__done[1].source"), "nominatim");
     EXPECT_TRUE(std::any_of(resources.begin(), resources.end(), [](const std::string& uri) {
-        return uri.rfind("https://nominatim.openstreetmap.org/", 0) == 0;
+        return uri.rfind(TALVOREN_GEOCODER_URL, 0) == 0;
     })) << "the miss never asked Nominatim";
     EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "false");
-    EXPECT_EQ(EvalInPage("document.getElementById('msg').textContent"), "未找到");
+    // Asked, and no network to ask through: said so, not "未找到" (the place may exist).
+    EXPECT_EQ(EvalInPage("document.getElementById('msg').textContent"), "联网搜索失败：网络不通；离线数据中没有这个地名");
     Pump(1500ms);  // more than a readout tick
     EXPECT_EQ(Text(Form1->Edit_citylng), lng);
     EXPECT_EQ(Text(Form1->Edit_citylat), lat);
