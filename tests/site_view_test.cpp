@@ -38,16 +38,6 @@ std::string TilePrefix()
 
 bool IsCoordinateText(const std::string& text) { return std::regex_match(text, std::regex(R"(-?\d{1,3}\.\d{6})")); }
 
-// Checks `condition` every 50 ms, so polling the page does not flood it.
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    return WaitUntil([&] {
-        if (condition()) return true;
-        Pump(50ms);
-        return false;
-    }, timeout);
-}
-
 // A loopback port that nothing listens on.
 unsigned ClosedPort()
 {

@@ -27,4 +27,15 @@ inline void Pump(std::chrono::milliseconds duration)
     WaitUntil([] { return false; }, duration);
 }
 
+// WaitUntil for a condition that asks the page: checked every 50 ms, so
+// polling does not flood it.
+inline bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] {
+        if (condition()) return true;
+        Pump(std::chrono::milliseconds(50));
+        return false;
+    }, timeout);
+}
+
 }  // namespace testing_support
