@@ -56,7 +56,8 @@ std::string NominatimRows(const std::vector<ServiceStandIn::Place>& places)
         if (out.size() > 1) out += ',';
         out += "{\"place_id\":" + std::to_string(++id) + ",\"licence\":\"Data © OpenStreetMap contributors\"," +
                "\"lat\":" + JsonNumberText(p.lat) + ",\"lon\":" + JsonNumberText(p.lng) +
-               ",\"category\":\"place\",\"type\":\"city\",\"place_rank\":16,\"importance\":0.6,\"addresstype\":\"city\"," +
+               ",\"category\":" + JsonText(p.category) + ",\"type\":" + JsonText(p.type) +
+               ",\"place_rank\":" + std::to_string(p.rank) + ",\"importance\":0.6,\"addresstype\":" + JsonText(p.type) + "," +
                "\"name\":" + JsonText(p.name) + ",\"display_name\":" + JsonText(p.displayName) +
                ",\"boundingbox\":[" + JsonNumberText(p.lat - 0.1) + ',' + JsonNumberText(p.lat + 0.1) + ',' +
                JsonNumberText(p.lng - 0.1) + ',' + JsonNumberText(p.lng + 0.1) + "]}";
@@ -150,7 +151,7 @@ void ServiceStandIn::Fail(Service service, Fault fault, std::chrono::millisecond
 {
     behaviour_[service] = {fault, delay, retryAfter};
     // Connections kept open from before are cut too, as a network going away cuts them.
-    if (fault == Fault::Gone) CloseTunnels();
+    if (fault == Fault::Gone) CloseTunnels(service);
 }
 
 void ServiceStandIn::Answer(const std::string& query, std::vector<Place> places) { answers_[query] = std::move(places); }
@@ -165,13 +166,14 @@ std::vector<ServiceStandIn::Request> ServiceStandIn::Requests(Service service) c
 
 std::string ServiceStandIn::ProxyUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-void ServiceStandIn::CloseTunnels()
+void ServiceStandIn::CloseTunnels(std::optional<Service> of)
 {
-    for (GIOStream* tunnel : tunnels_) {
-        g_io_stream_close(tunnel, nullptr, nullptr);
-        g_object_unref(tunnel);
-    }
-    tunnels_.clear();
+    std::erase_if(tunnels_, [&](const auto& tunnel) {
+        if (of && tunnel.first != *of) return false;
+        g_io_stream_close(tunnel.second, nullptr, nullptr);
+        g_object_unref(tunnel.second);
+        return true;
+    });
 }
 
 std::optional<ServiceStandIn::Service> ServiceStandIn::ServiceAt(const std::string& host) const
@@ -199,12 +201,14 @@ void ServiceStandIn::HandleProxy(SoupServer* server, SoupServerMessage* message,
         return;
     }
     soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-    g_signal_connect(message, "wrote-body", G_CALLBACK(Tunnel), self);
+    g_signal_connect_data(message, "wrote-body", G_CALLBACK(Tunnel), new Connect{self, *service},
+                          [](gpointer connect, GClosure*) { delete static_cast<Connect*>(connect); }, GConnectFlags(0));
 }
 
 void ServiceStandIn::Tunnel(SoupServerMessage* message, gpointer data)
 {
-    auto* self = static_cast<ServiceStandIn*>(data);
+    const Connect connect = *static_cast<Connect*>(data);
+    ServiceStandIn* self = connect.self;
     GIOStream* stream = soup_server_message_steal_connection(message);
     GError* error = nullptr;
     GIOStream* tls = g_tls_server_connection_new(stream, self->certificate_, &error);
@@ -226,7 +230,7 @@ void ServiceStandIn::Tunnel(SoupServerMessage* message, gpointer data)
         g_object_unref(tls);
         return;
     }
-    self->tunnels_.push_back(tls);
+    self->tunnels_.emplace_back(connect.service, tls);
 }
 
 void ServiceStandIn::HandleService(SoupServer*, SoupServerMessage* message, const char*, GHashTable* query,
@@ -280,6 +284,8 @@ void ServiceStandIn::Respond(SoupServerMessage* message, Service service, const 
     SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
     // As both services answer: any page may read them.
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin", "*");
+    // And read when to ask again (Nominatim may keep it from the page; then the page backs off by itself).
+    soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "Retry-After");
     const Behaviour behaviour = behaviour_[service];
     auto status = [&](unsigned code) {
         soup_server_message_set_status(message, code, nullptr);
@@ -295,13 +301,9 @@ void ServiceStandIn::Respond(SoupServerMessage* message, Service service, const 
         if (behaviour.retryAfter >= 0)
             soup_message_headers_replace(headers, "Retry-After", std::to_string(behaviour.retryAfter).c_str());
         return status(behaviour.fault == Fault::TooMany ? 429 : SOUP_STATUS_SERVICE_UNAVAILABLE);
-    case Fault::Gone: {
-        // A connection that was open before the fault: cut, unanswered.
-        GIOStream* stream = soup_server_message_steal_connection(message);
-        g_io_stream_close(stream, nullptr, nullptr);
-        g_object_unref(stream);
-        return;
-    }
+    case Fault::Gone:
+        // An http:// address, asked of the proxy itself: out of its reach.
+        return status(SOUP_STATUS_BAD_GATEWAY);
     default:
         break;
     }

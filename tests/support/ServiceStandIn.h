@@ -33,7 +33,7 @@ public:
         ServerError,  // 500
         NotAnImage,   // tiles: 200 image/png whose bytes are no image
         BrokenJson,   // geocoder: 200 application/json cut in the middle
-        Gone,         // the connection is closed unanswered, as with no network
+        Gone,         // open connections cut, new ones refused by the proxy (502): no network
     };
     struct Request {
         Service service;
@@ -46,6 +46,9 @@ public:
     struct Place {
         std::string name, displayName;
         double lat, lng;
+        // What OpenStreetMap files it as, and its rank (16 a city, 19 a village, 30 a building).
+        std::string category = "place", type = "city";
+        int rank = 16;
     };
     // The colour every tile is filled with, "r,g,b": nothing of the offline map has it.
     static constexpr const char* kTileColour = "200,110,220";
@@ -78,9 +81,13 @@ private:
     };
     static void HandleProxy(SoupServer*, SoupServerMessage*, const char*, GHashTable*, gpointer self);
     static void HandleService(SoupServer*, SoupServerMessage*, const char*, GHashTable*, gpointer self);
-    static void Tunnel(SoupServerMessage* message, gpointer self);
+    struct Connect {
+        ServiceStandIn* self;
+        Service service;
+    };
+    static void Tunnel(SoupServerMessage* message, gpointer connect);
     void Respond(SoupServerMessage* message, Service service, const std::string& query);
-    void CloseTunnels();
+    void CloseTunnels(std::optional<Service> of = std::nullopt);
     std::optional<Service> ServiceAt(const std::string& host) const;
 
     SoupServer* proxy_ = nullptr;     // the loopback listener, CONNECT only
@@ -93,7 +100,7 @@ private:
     std::vector<Request> requests_;
     std::string tile_;  // a PNG
     std::vector<guint> timers_;
-    std::vector<GIOStream*> tunnels_;  // the TLS ends, owned
+    std::vector<std::pair<Service, GIOStream*>> tunnels_;  // the TLS ends, owned
 };
 
 }  // namespace testing_support
