@@ -1,8 +1,8 @@
 // The shipped map page online, in the real window, its traffic sent to
 // loopback stand-ins of the tile server and the geocoder at the addresses
-// the page was built with (support/ServiceStandIn.h): the geocoder's usage
-// policy, its answers in the candidate list, and a geocoder that is slow,
-// failing, hostile or gone.
+// the page was built with (support/ServiceStandIn.h): tiles over the
+// offline world, the geocoder's usage policy, its answers in the candidate
+// list, and services that are slow, failing, hostile or gone.
 #include "BuildConfig.h"
 #include "Desktop.h"
 #include "FormFixture.h"
@@ -92,6 +92,13 @@ protected:
     }
 
     std::string Attribution() { return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent"); }
+    // The tiles' own credit, not the one a geocoder's answer puts beside it.
+    bool TileCreditShown()
+    {
+        return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent"
+                          ".replace('地名搜索 © OpenStreetMap', '').includes('OpenStreetMap')") == "true";
+    }
+
     void Search(const std::string& name)
     {
         gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), name.c_str());
@@ -117,6 +124,111 @@ protected:
 
     ServiceStandIn services;
 };
+
+// ---- tiles ---------------------------------------------------------------------
+
+TEST_F(OnlineTest, TilesAreDrawnOverTheOfflineWorldWithTheirCredit)
+{
+    OpenShippedMap();
+    EXPECT_TRUE(Eventually([&] { return LandPixel() == ServiceStandIn::kTileColour; }, 20s))
+        << "at a point of land the view shows " << LandPixel();
+    EXPECT_TRUE(TileCreditShown()) << Attribution();
+    EXPECT_EQ(EvalInPage("window.__tiles.shown()"), "true");
+    Screenshot("online-tiles.png");
+    // Where the offline map says it is coarse (Kowloon at zoom 13), the note
+    // is gone while tiles cover the view.
+    EvalInPage("__map.setView([22.32, 114.17], 13, {animate: false}); 0");
+    EXPECT_TRUE(Eventually([&] {
+        const auto [x, y] = PointOf(22.32, 114.17);
+        return PixelAt(x, y) == ServiceStandIn::kTileColour;
+    }, 20s));
+    EXPECT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('offlineNote').hidden") == "true"; }, 10s));
+
+    const auto tiles = services.Requests(Service::Tiles);
+    ASSERT_FALSE(tiles.empty());
+    for (const auto& r : tiles) {
+        EXPECT_NE(r.userAgent.find(std::string("Talvoren/") + TALVOREN_VERSION), std::string::npos) << r.userAgent;
+    }
+    // Only the view's tiles, not the world's.
+    EXPECT_LT(tiles.size(), 60u);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A tile server that fails in any way leaves the offline world drawn, with
+// no credit for tiles that are not there and no box.
+TEST_F(OnlineTest, TilesThatCannotBeDrawnLeaveTheOfflineWorld)
+{
+    const struct {
+        const char* why;
+        Fault fault;
+    } cases[] = {
+        {"404", Fault::NotFound},
+        {"500", Fault::ServerError},
+        {"bytes that are no image", Fault::NotAnImage},
+        {"the network gone", Fault::Gone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        services.Fail(Service::Tiles, c.fault);
+        const size_t asked = services.Requests(Service::Tiles).size();
+        OpenShippedMap();
+        if (c.fault != Fault::Gone) {
+            ASSERT_TRUE(Eventually([&] { return services.Requests(Service::Tiles).size() > asked; }, 10s)) << "no probe";
+        }
+        Pump(1500ms);  // the probe's answer handled
+        EXPECT_EQ(LandPixel(), kLandColour);
+        EXPECT_FALSE(TileCreditShown()) << Attribution();
+        EXPECT_EQ(EvalInPage("window.__tiles.shown()"), "false");
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+    Screenshot("online-tiles-failed.png");
+}
+
+TEST_F(OnlineTest, SlowTilesComeOverAWorldAlreadyDrawn)
+{
+    // Each tile (the probe first) 20 s on its way: the map is drawn long before.
+    services.Fail(Service::Tiles, Fault::Slow, 20000ms);
+    OpenShippedMap();
+    // Drawn, and usable, while the tiles are on their way.
+    EXPECT_EQ(LandPixel(), kLandColour);
+    EXPECT_FALSE(TileCreditShown());
+    const auto [x, y] = PointOf(35, 65);
+    ClickWidget(GTK_WIDGET(Form1->WebBrowser1), x, y);
+    EXPECT_TRUE(Eventually([&] { return std::abs(BoxLng() - 65) < 1 && std::abs(BoxLat() - 35) < 1; }, 3s));
+    EXPECT_TRUE(Eventually([&] { return LandPixel() == ServiceStandIn::kTileColour; }, 90s)) << LandPixel();
+    EXPECT_TRUE(TileCreditShown());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Tiles that stop coming give the map back to the offline world, and their
+// credit goes with them; once the server answers again they return.
+TEST_F(OnlineTest, TilesGoWithTheNetworkAndComeBackWithIt)
+{
+    OpenShippedMap();
+    ASSERT_TRUE(Eventually([&] { return LandPixel() == ServiceStandIn::kTileColour; }, 20s)) << LandPixel();
+
+    services.Fail(Service::Tiles, Fault::Gone);
+    // Elsewhere, where no tile was read yet: Africa at zoom 4.
+    EvalInPage("__map.setView([8, 20], 4, {animate: false}); 0");
+    const auto land = [&] {
+        const auto [x, y] = PointOf(8, 20);
+        return PixelAt(x, y);
+    };
+    EXPECT_TRUE(Eventually([&] { return land() == kLandColour; }, 20s)) << land();
+    EXPECT_TRUE(Eventually([&] { return !TileCreditShown(); }, 10s)) << Attribution();
+    EXPECT_EQ(EvalInPage("window.__tiles.shown()"), "false");
+    Screenshot("online-tiles-gone.png");
+
+    services.Fail(Service::Tiles, Fault::None);
+    // The page tries again when the map is next moved, some seconds on.
+    EXPECT_TRUE(Eventually([&] {
+        EvalInPage("__map.panBy([40, 0], {animate: false}); __map.panBy([-40, 0], {animate: false}); 0");
+        Pump(1s);
+        return land() == ServiceStandIn::kTileColour;
+    }, 40s)) << land();
+    EXPECT_TRUE(TileCreditShown()) << Attribution();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
 
 // ---- the geocoder --------------------------------------------------------------
 

@@ -175,7 +175,9 @@ test('the tile and geocoder addresses the build is given are the ones the page a
     assert.match(policy, /img-src data: http:\/\/127\.0\.0\.1:8123;/);
     assert.match(policy, /connect-src talvoren:\/\/site\/assets\/ https:\/\/geo\.example\.test:8443;/);
     assert.doesNotMatch(policy, /openstreetmap/);
-    // The search asks the geocoder given, and only that.
+    // The map draws the tiles given, the search asks the geocoder given, and only those.
+    assert.ok(page.includes('http://127.0.0.1:8123/tiles/{z}/{x}/{y}.png'));
+    assert.ok(!page.includes('tile.openstreetmap.org/{z}'));
     const laterScript = readFileSync(join(dir, LATER_SCRIPT), 'utf8');
     assert.ok(laterScript.includes('https://geo.example.test:8443/api/search'));
     assert.ok(!laterScript.includes('nominatim.openstreetmap.org/search'));

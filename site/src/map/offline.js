@@ -13,8 +13,8 @@ import { OfflineNote, watchTiles } from './offlinenote.js';
 export const DIVISIONS_FROM_ZOOM = 4;
 
 // land: the world's land layer, which the finer map of China draws in (when
-// there is one), and shapes the world layers' factory; tiles: a promise of
-// the online tile layer once it is added.
+// there is one), and shapes the world layers' factory; tiles: the online
+// tiles (onlinetiles.js), whose every layer the note watches.
 export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles }) {
   map.createPane('labels').style.zIndex = 160; // over the world, under online tiles
   const ready = {};
@@ -28,7 +28,7 @@ export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles }) {
       onChange: () => note.update(),
     });
   }
-  tiles?.then((layer) => watchTiles(layer, note));
+  tiles?.onLayer((layer) => watchTiles(layer, note));
   ready.detailShown = () => !!detail?.shown();
   ready.noteShown = () => note.shown();
   ready.places = loadPlaces().then((places) => {

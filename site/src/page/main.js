@@ -9,6 +9,7 @@ import { worldPlanes, decodeWorldPlane } from '../shared/worldplane.js';
 import coarseWorld from '../map/coarseworld.js';
 import { loadLater } from './later.js';
 import { once } from '../core/once.js';
+import { onlineTiles } from '../map/onlinetiles.js';
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -35,7 +36,7 @@ const timings = (window.__timings = { load: null, first: null, drawn: null });
 const stamp = () => performance.timeOrigin + performance.now();
 window.addEventListener('load', () => {
   timings.load = stamp();
-  probeTiles();
+  tiles.probe();
 });
 
 for (const s of SYSTEMS) ui.system.add(new Option(s.label, s.id));
@@ -141,7 +142,7 @@ worldDrawn.then(async () => {
       pane: 'world',
       land: worldLand,
       shapes: worldShapes,
-      tiles: tilesAdded,
+      tiles,
     });
   } finally {
     window.__mapReady = true;
@@ -149,35 +150,8 @@ worldDrawn.then(async () => {
   }
 }).catch((error) => console.error(error));
 
-// OpenStreetMap tiles join only once one tile has actually loaded, so an
-// offline machine makes a single failed request and keeps the vector map.
-const TRANSPARENT = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
-const TILE_URL = 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
-let tiles = null;
-// Resolves with the tile layer once it is on the map.
-let tileLayerAdded;
-const tilesAdded = new Promise((resolve) => (tileLayerAdded = resolve));
-function probeTiles() {
-  if (tiles) return;
-  const img = new Image();
-  img.onload = () => {
-    if (tiles) return;
-    tiles = L.tileLayer(TILE_URL, {
-      maxZoom: 19,
-      noWrap: true,
-      keepBuffer: 1,
-      // Only the tiles of the final view, not of every step of a fly-to.
-      updateWhenZooming: false,
-      updateWhenIdle: true,
-      errorTileUrl: TRANSPARENT,
-      attribution:
-        '© <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者',
-    }).addTo(map);
-    tileLayerAdded(tiles);
-  };
-  img.src = TILE_URL.replace('{z}/{x}/{y}', '0/0/0');
-}
-window.addEventListener('online', probeTiles);
+// The tile server's tiles over the offline world, while they are drawn.
+const tiles = (window.__tiles = onlineTiles(map));
 
 // The picked point, always WGS-84 and wrapped to -180..180.
 let point = null;
@@ -208,13 +182,15 @@ function setPoint(latlng, placeName = '') {
   marker.setLatLng(latlng);
   if (!map.hasLayer(marker)) marker.addTo(map);
   ui.place.textContent = placeName;
+  // Cut with an ellipsis when long (page.css): the whole name on hover.
+  ui.place.title = placeName;
   show();
 }
 
 map.on('click', (e) => setPoint(e.latlng));
 marker.on('drag', () => {
   point = marker.getLatLng().wrap();
-  ui.place.textContent = '';
+  ui.place.textContent = ui.place.title = '';
   show();
 });
 map.on('zoomend', show);
