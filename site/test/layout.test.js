@@ -3,7 +3,7 @@
 // Site.cmake rebuilds the data only for an edit under tools/, data/ or src/shared/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, existsSync } from 'node:fs';
+import { readdirSync, readFileSync, existsSync } from 'node:fs';
 import { join, relative, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
@@ -48,4 +48,11 @@ test('every folder of src/ says what it holds', () => {
   assert.ok(folders.length > 0);
   assert.deepEqual(folders.filter((d) => !existsSync(join(site, 'src', d.name, 'README.md'))).map((d) => d.name), []);
   assert.deepEqual(readdirSync(join(site, 'src')).filter((name) => name !== 'README.md' && !folders.some((d) => d.name === name)), [], 'no module outside a folder');
+});
+
+test('only page/testhooks.js sets the hooks the tests read (window.__NAME)', () => {
+  const setting = filesUnder('src', '.js')
+    .filter((f) => f !== join('src', 'page', 'testhooks.js'))
+    .filter((f) => /\b(?:window|globalThis|self)\s*\.\s*__\w+\s*(?:=[^=]|\?\?=)|\b(?:window|globalThis)\s*\[\s*`__/.test(readFileSync(join(site, f), 'utf8')));
+  assert.deepEqual(setting, []);
 });

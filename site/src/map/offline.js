@@ -14,8 +14,9 @@ export const DIVISIONS_FROM_ZOOM = 4;
 
 // land: the world's land layer, which the finer map of China draws in (when
 // there is one), and shapes the world layers' factory; tiles: the online
-// tiles (onlinetiles.js), whose every layer the note watches.
-export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles }) {
+// tiles (onlinetiles.js), whose every layer the note watches; onLabels(layer):
+// the place labels' layer, once its places are read.
+export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles, onLabels = () => {} }) {
   map.createPane('labels').style.zIndex = 160; // over the world, under online tiles
   const ready = {};
   let detail = null;
@@ -33,7 +34,7 @@ export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles }) {
   ready.noteShown = () => note.shown();
   ready.places = loadPlaces().then((places) => {
     const layer = new LabelLayer(places, { pane: 'labels', covers: '.panel, .leaflet-control' }).addTo(map);
-    window.__labels = layer;
+    onLabels(layer);
     return places;
   });
 
