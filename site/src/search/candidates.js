@@ -7,13 +7,24 @@
 //   list.show(note, places, current);   // current: index applied, or -1
 //   list.clear();
 import L from 'leaflet';
-import { kindText } from './gazetteer.js';
 
 const text = (tag, className, content) => {
   const el = L.DomUtil.create(tag, className);
   el.textContent = content;
   return el;
 };
+
+// What a place of the gazetteer is, in the list's words.
+export function kindText(p) {
+  if (p.level === 1) return '省级行政区';
+  if (p.level === 2) return '地级行政区';
+  if (p.level === 3) return '县级行政区';
+  if (p.kind === 'country') return '国家/地区';
+  if (p.kind === 'division') return '一级行政区';
+  if (p.kind === 'district') return '区县';
+  if (p.kind === 'town') return '乡镇/街道';
+  return p.capital ? '首都' : '城镇';
+}
 
 // What a place is and where, in one line.
 export function describe(p) {

@@ -92,18 +92,6 @@ export function nameVariants(query) {
 const CHINA = new Set(['CN', 'HK', 'MO', 'TW']);
 const isChinese = (p) => CHINA.has(p.key) || CHINA.has(p.in[0]) || p.level > 0;
 
-// What a candidate is, in the list's words.
-export function kindText(p) {
-  if (p.level === 1) return '省级行政区';
-  if (p.level === 2) return '地级行政区';
-  if (p.level === 3) return '县级行政区';
-  if (p.kind === 'country') return '国家/地区';
-  if (p.kind === 'division') return '一级行政区';
-  if (p.kind === 'district') return '区县';
-  if (p.kind === 'town') return '乡镇/街道';
-  return p.capital ? '首都' : '城镇';
-}
-
 function toPlace(row, matched) {
   const [lat, lng, kind, score, label, ctx, key, within, zoom = 0, flags = 0, full = '', up = ''] = row;
   const k = KINDS[kind];
@@ -129,45 +117,56 @@ function toPlace(row, matched) {
 // A town abroad of fewer people than this is not surely found by a Chinese name.
 const SMALL_TOWN = 50000;
 
-// How sure a match is, higher first: 0 loose, 1 a place abroad (a capital
-// 1.3), 2 China's other places, 3 a Chinese division or a country (Chinese
-// names); 1 other, 1.5 a Chinese division, 2 a capital, 3 a country (other
-// scripts).
+// How sure a match is, higher first; a match of tier SURE or more may be
+// applied, one below only listed. A Chinese name and a name in another
+// script rank places differently, so some tiers are named twice.
+export const TIER = {
+  loose: 0, // only a candidate: a suffix dropped onto another kind of place, a name of one character
+  givesWay: 0.5, // a division abroad whose own city of the same name is found too (Paris)
+  abroad: 1, // a place abroad by its Chinese name; any other place by a name in another script
+  capitalAbroad: 1.3, // a capital abroad by its Chinese name (东京), before the more populous
+  pinyinDivision: 1.5, // a Chinese division by its pinyin (Baoshan), before a town spelt so
+  china: 2, // China's other places by a Chinese name; a great city before a county's short form (九龙)
+  capital: 2, // a capital by a name in another script
+  first: 3, // a Chinese division or a country by a Chinese name; a country by another script's name
+};
+const SURE = TIER.abroad;
+
 function classify(p, q, via) {
   const han = ONLY_HAN.test(q);
   const qKind = han ? kindOfSuffix(q) : null;
   if (via === 'base') {
     // Reached by removing the query's suffix: only a division of that kind.
-    if (p.level && qKind && kindOfSuffix(normalise(p.full)) === qKind) return { match: 'swap', tier: 3 };
-    return { match: 'loose', tier: 0 };
+    if (p.level && qKind && kindOfSuffix(normalise(p.full)) === qKind) return { match: 'swap', tier: TIER.first };
+    return { match: 'loose', tier: TIER.loose };
   }
   if (!han) {
-    if (p.kind === 'country') return { match: 'exact', tier: 3 };
-    if (p.capital) return { match: 'exact', tier: 2 };
+    if (p.kind === 'country') return { match: 'exact', tier: TIER.first };
+    if (p.capital) return { match: 'exact', tier: TIER.capital };
     // A Chinese division by its pinyin (Baoshan) before a town spelt so.
-    return { match: 'exact', tier: p.level ? 1.5 : 1 };
+    return { match: 'exact', tier: p.level ? TIER.pinyinDivision : TIER.abroad };
   }
-  if ([...q].length < 2) return { match: 'loose', tier: 0 };
+  if ([...q].length < 2) return { match: 'loose', tier: TIER.loose };
   const full = normalise(p.full);
   if (p.level) {
     const match = full === q || !full.startsWith(q) ? 'exact' : 'stem';
-    if (qKind && match === 'exact' && full === q) return { match, tier: 3 };
-    if (qKind && kindOfSuffix(full) !== qKind) return { match: 'loose', tier: 0 };
-    return { match, tier: 3 };
+    if (qKind && match === 'exact' && full === q) return { match, tier: TIER.first };
+    if (qKind && kindOfSuffix(full) !== qKind) return { match: 'loose', tier: TIER.loose };
+    return { match, tier: TIER.first };
   }
-  if (isChinese(p)) return { match: 'exact', tier: 2 };
+  if (isChinese(p)) return { match: 'exact', tier: TIER.china };
   // Abroad a name with a Chinese division suffix is sure when the place bears
   // it whole (胡志明市, 安大略省, 大阪市, 科摩罗联盟): China's own divisions of
   // that name come first all the same.
   // A country named whole ranks with China's divisions, after a prefecture
   // and before a county (黑山 is Montenegro, not 黑山县).
-  if (p.kind === 'country') return { match: 'exact', tier: 3 };
+  if (p.kind === 'country') return { match: 'exact', tier: TIER.first };
   // A small town abroad that GeoNames gives a Chinese name often has it from
   // a great namesake it lacks (安克雷奇 on Anchorage, Kentucky; 伯斯 on
   // Perth, Scotland): only a candidate. Japan writes its own towns so.
-  if (p.kind === 'city' && !p.capital && p.score < SMALL_TOWN && p.in[0] !== 'JP') return { match: 'loose', tier: 0 };
+  if (p.kind === 'city' && !p.capital && p.score < SMALL_TOWN && p.in[0] !== 'JP') return { match: 'loose', tier: TIER.loose };
   // Abroad a capital comes first (东京), then the more populous.
-  return { match: 'exact', tier: p.capital ? 1.3 : 1 };
+  return { match: 'exact', tier: p.capital ? TIER.capitalAbroad : TIER.abroad };
 }
 
 // Orders candidates, best first: tier, then (Chinese divisions) the higher
@@ -179,7 +178,7 @@ const rank = (p) => p.level || (p.kind === 'country' ? 2.5 : 4);
 function order(a, b) {
   return (
     b.tier - a.tier ||
-    (a.tier === 3 ? rank(a) - rank(b) : 0) ||
+    (a.tier === TIER.first ? rank(a) - rank(b) : 0) ||
     (a.match === 'exact' ? 0 : 1) - (b.match === 'exact' ? 0 : 1) ||
     b.score - a.score ||
     (a.up ? 1 : 0) - (b.up ? 1 : 0)
@@ -202,219 +201,226 @@ const TOWN_REACH = 0.5;
 // (inside it, or at its point: Paris the département and the city).
 const near = (c, t, deg = 0.2) => Math.abs(c.lat - t.lat) < deg && Math.abs(c.lng - t.lng) < deg;
 function givesWay(cands) {
-  const towns = cands.filter((c) => (c.kind === 'city' || c.kind === 'district') && c.tier > 0);
+  const towns = cands.filter((c) => (c.kind === 'city' || c.kind === 'district') && c.tier > TIER.loose);
   return (c) => c.kind === 'division' && !c.level && towns.some((t) => t.in.includes(c.key) || near(c, t));
 }
 
-// load(i) resolves to the parsed shard i (in the page: its asset through parseShard).
+// The matching steps below read the data through `shard(name)`, which
+// resolves to the parsed shard a name is in (createGazetteer's reader).
+
+// Every place carrying the name q (or, for a Chinese name with a division
+// suffix, its base), inside `within` when given, classified, best first.
+async function match(shard, q, within) {
+  if (!q) return [];
+  const s = await shard(q);
+  const seen = new Map();
+  const take = (name, via) => {
+    for (const at of s.names[name] ?? []) {
+      const p = toPlace(s.places[at], name);
+      if (within && !p.in.includes(within)) continue;
+      if (seen.has(p.key)) continue;
+      Object.assign(p, classify(p, q, via));
+      seen.set(p.key, p);
+    }
+  };
+  take(q, 'name');
+  const suffix = ONLY_HAN.test(q) ? suffixOf(q) : null;
+  if (suffix && [...q].length - suffix.length >= 2) take(q.slice(0, -suffix.length), 'base');
+  const all = [...seen.values()];
+  // A small place that only shares a landmark's name is a candidate, not
+  // the answer, where China's towns or streets named after the landmark lie
+  // apart from it (天坛 is a town in Shanxi; 天坛街道 is about the temple in
+  // Beijing; 大山 a town in Japan). One that they lie about is that place
+  // (刘家峡, the seat of 刘家峡镇).
+  if (namesLandmark(q)) {
+    const after = NAMED_AFTER.flatMap((w) => (s.names[q + w] ?? []).map((at) => toPlace(s.places[at], q + w)));
+    for (const c of all)
+      if (c.kind === 'city' && !c.level && c.tier >= SURE && !c.capital && c.score < SMALL_TOWN && after.some((t) => !near(t, c, TOWN_REACH)))
+        Object.assign(c, { match: 'loose', tier: TIER.loose });
+  }
+  const gives = givesWay(all);
+  for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, TIER.givesWay);
+  const seatOf = (c) => all.some((d) => d.level && near(d, c));
+  if (all.some((c) => c.kind === 'city' && c.tier === TIER.china && c.score >= GREAT_CITY && c.name === q && !seatOf(c)))
+    for (const c of all) if (c.level === 3 && c.match === 'stem') Object.assign(c, { tier: TIER.china, yields: true });
+  return all.sort(order);
+}
+
+// A sure answer lists only other sure matches; a GeoNames place at a
+// division's own point (the division's seat under its name) is that division.
+function answer(list, extra = {}) {
+  const best = list[0] ?? null;
+  const sure = !!best && best.tier >= SURE;
+  const gb = list.filter((c) => c.level);
+  const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
+  const shown = sure ? list.filter((c) => c.tier >= SURE && !same(c)) : list;
+  // Two countries bearing the name as surely (Гвиана: Guyana's in one
+  // language, French Guiana's in another), or two divisions abroad of
+  // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
+  // is 40 times Liberia's county): the first is only a guess.
+  // So are two of China's towns of one name (城关镇).
+  const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.score * SHARED_SIZE >= best.score);
+  // And a great city before the county whose short form it bears (九龙).
+  const shared = sure && ((['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c))) || shown.some((c) => c.yields));
+  return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
+}
+
+// A place named whole, else a compound name: a higher division or city,
+// then a place inside it; else, for a text that begins with divisions (an
+// address), the deepest of them, approximate.
+async function resolve(shard, q, within, depth) {
+  const whole = await match(shard, q, within);
+  // A Chinese division named whole is final; another place named whole
+  // gives way to a division and a place inside it (张家口市宣化区).
+  if (whole[0]?.tier >= TIER.first || (whole[0]?.tier >= SURE && !ONLY_HAN.test(q))) return answer(whole);
+  let deepest = null;
+  let landmark = false;
+  const chars = [...q];
+  if (depth < MAX_DEPTH && ONLY_HAN.test(chars.slice(0, 2).join(''))) {
+    // The longest first part first: 北京市 before 北京 (fewer shards read).
+    // No higher division's name is longer than MAX_HEAD characters, so the
+    // work is bounded whatever the length of the text.
+    for (let i = Math.min(chars.length - 1, MAX_HEAD); i >= 2; i--) {
+      const head = chars.slice(0, i).join('');
+      // China's divisions, or a country (美国纽约, 日本东京).
+      const found = (await match(shard, head, within)).filter((h) => h.tier >= TIER.china && (isChinese(h) || h.kind === 'country'));
+      // An address goes on after its divisions: the deepest named whole.
+      const named = found.find((h) => h.match === 'exact' && normalise(h.full) === head);
+      // Inside a higher division, or a county (the one of several 鼓楼区
+      // whose streets the rest names), a place named after it.
+      const higher = found.filter((x) => x.level !== 3 && x.kind !== 'district' && x.kind !== 'town').slice(0, 3);
+      const containers = [...higher, ...found.filter((x) => x.level === 3).slice(0, MAX_SHARED_COUNTIES)];
+      const rest = chars.slice(i).join('').trim();
+      for (const h of containers) {
+        const inner = await resolve(shard, rest, h.key, depth + 1);
+        if (inner.sure && !(inner.approx && whole[0]?.tier >= SURE)) return inner;
+      }
+      // A landmark the data lacks, after a division's name or short form
+      // (南京南站, 武汉大学, 长沙岳麓山): that division, approximate.
+      const before = named ? null : namesLandmarkOf(rest) ? found.find((h) => h.level) : null;
+      if (named || before) {
+        deepest = named ?? before;
+        landmark = !!before;
+        break;
+      }
+    }
+  }
+  if (whole[0]?.tier >= SURE) return answer(whole);
+  if (deepest) return { ...answer([deepest]), approx: true, ...(landmark && { landmark: q }) };
+  // An island territory is named with the word for island or without it
+  // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
+  // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
+  // country (formats.js, stateStems).
+  // Or, in English, after the word for its kind (Commonwealth of Australia).
+  const [, word, polity] = POLITY_OF.exec(q) ?? [];
+  for (const stem of polity ? [polity] : stateStems(q)) {
+    const all = await match(shard, stem, within);
+    if (word === AMBIGUOUS_POLITY && all.some((c) => c.kind === 'division')) break;
+    const isles = all.filter((c) => c.kind === 'country' && c.tier >= SURE);
+    if (isles.length) return answer(isles);
+  }
+  return answer(whole, { sure: false });
+}
+
+// "Name (Country)", "Name（Country）": Name among the places of that
+// country (its dependencies too: 阿鲁巴（荷兰）), found only there; a
+// namesake elsewhere is never the answer, nor a guess. Null when the
+// brackets name no country (江苏省扬州市高邮市城南经济新区（车逻镇）).
+async function qualified(shard, name, host) {
+  const state = (await match(shard, host)).find((c) => c.kind === 'country' && c.tier >= SURE);
+  if (!state) return null;
+  const inner = await resolve(shard, name, state.key, 1);
+  return inner.sure ? inner : answer([], { sure: false });
+}
+
+// "Name, Host": the same, Host a country, a first-level division
+// (Springfield, Illinois) or a division of China (海淀区，北京), and Name
+// itself so once more (Portland, Oregon, USA). Null when Host is none.
+async function commaQualified(shard, q, depth = 0) {
+  const [, name, host] = COMMA_QUALIFIED.exec(q) ?? [];
+  if (!host || depth > 1) return null;
+  const hosts = (await match(shard, host)).filter((c) => (c.kind === 'country' || c.kind === 'division' || c.level) && c.tier >= SURE);
+  if (!hosts.length) return null;
+  const nested = await commaQualified(shard, name, depth + 1);
+  for (const h of hosts.slice(0, 3)) {
+    const inner = nested ?? (await resolve(shard, name, h.key, 1));
+    // The inner host must lie in this one too.
+    if (inner.sure && inner.best.in.includes(h.key)) return inner;
+  }
+  return answer([], { sure: false });
+}
+
+// The answer for a normalised text: a place named whole or compound, else
+// one named with its country or division (an address's divisions found at
+// its start are only approximate).
+async function lookupText(shard, q) {
+  if (!q) return answer([]);
+  const whole = await resolve(shard, q, null, 0);
+  if (whole.sure && !whole.approx) return whole;
+  const m = QUALIFIED.exec(q);
+  const there = (m && (await qualified(shard, m[1], m[2]))) || (await commaQualified(shard, q));
+  if (there?.sure) return there;
+  return whole.sure ? whole : there || whole;
+}
+
+// { best, sure, approx, candidates }: the best match and how sure it is,
+// the candidates best first; approx when only the start of the text (an
+// address's divisions) was found.
+async function lookup(shard, query) {
+  const q = normalise(query);
+  const typed = await lookupText(shard, q);
+  if (typed.sure) return typed;
+  // A name pasted with its quotes or brackets about it, or a full stop
+  // after it (“北京”, 《上海》, 巴黎!), or a dot or a comma between its
+  // parts, the larger first (北京·海淀, 上海，浦东).
+  const bare = q.replace(WRAPPING, '').replace(/ ?[·・,] ?/gu, ' ').trim();
+  const found = bare && bare !== q ? await lookupText(shard, bare) : typed;
+  if (found.sure) return found;
+  // A landmark's name that only small places bear: the places whose names
+  // begin with it are candidates too (天坛街道, about the temple, beside
+  // the town 天坛).
+  if (!namesLandmark(q)) return typed;
+  const beside = (await prefixes(shard, q)).filter((p) => !typed.candidates.some((c) => c.key === p.key));
+  return { ...typed, candidates: [...typed.candidates, ...beside].slice(0, MAX_CANDIDATES) };
+}
+
+// Places with a name that begins with the query, most populous first
+// (loose matches, never sure).
+async function prefixes(shard, query) {
+  const q = normalise(query);
+  if ([...q].length < keyLength(q)) return [];
+  const s = await shard(q);
+  const stems = nameVariants(q).filter((v) => v.length <= q.length);
+  const seen = new Map();
+  for (const [name, list] of Object.entries(s.names)) {
+    if (!stems.some((v) => name.startsWith(v))) continue;
+    const p = toPlace(s.places[list[0]], name);
+    if (!seen.has(p.key)) seen.set(p.key, Object.assign(p, { match: 'prefix', tier: TIER.loose }));
+  }
+  return [...seen.values()].sort((a, b) => b.score - a.score).slice(0, MAX_CANDIDATES);
+}
+
+// load(i) resolves to the parsed shard i (in the page: its asset through
+// parseShard); each is read once.
 export function createGazetteer(load) {
   const shards = onceEach(load);
   const shard = (name) => shards(shardOf(name));
-
-  // Every place carrying the name q (or, for a Chinese name with a division
-  // suffix, its base), inside `within` when given, classified, best first.
-  async function match(q, within) {
-    if (!q) return [];
-    const s = await shard(q);
-    const seen = new Map();
-    const take = (name, via) => {
-      for (const at of s.names[name] ?? []) {
-        const p = toPlace(s.places[at], name);
-        if (within && !p.in.includes(within)) continue;
-        if (seen.has(p.key)) continue;
-        Object.assign(p, classify(p, q, via));
-        seen.set(p.key, p);
-      }
-    };
-    take(q, 'name');
-    const suffix = ONLY_HAN.test(q) ? suffixOf(q) : null;
-    if (suffix && [...q].length - suffix.length >= 2) take(q.slice(0, -suffix.length), 'base');
-    const all = [...seen.values()];
-    // A small place that only shares a landmark's name is a candidate, not
-    // the answer, where China's towns or streets named after the landmark lie
-    // apart from it (天坛 is a town in Shanxi; 天坛街道 is about the temple in
-    // Beijing; 大山 a town in Japan). One that they lie about is that place
-    // (刘家峡, the seat of 刘家峡镇).
-    if (namesLandmark(q)) {
-      const after = NAMED_AFTER.flatMap((w) => (s.names[q + w] ?? []).map((at) => toPlace(s.places[at], q + w)));
-      for (const c of all)
-        if (c.kind === 'city' && !c.level && c.tier >= 1 && !c.capital && c.score < SMALL_TOWN && after.some((t) => !near(t, c, TOWN_REACH)))
-          Object.assign(c, { match: 'loose', tier: 0 });
-    }
-    const gives = givesWay(all);
-    for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, 0.5);
-    const seatOf = (c) => all.some((d) => d.level && near(d, c));
-    if (all.some((c) => c.kind === 'city' && c.tier === 2 && c.score >= GREAT_CITY && c.name === q && !seatOf(c)))
-      for (const c of all) if (c.level === 3 && c.match === 'stem') Object.assign(c, { tier: 2, yields: true });
-    return all.sort(order);
-  }
-
-  // A sure answer lists only other sure matches; a GeoNames place at a
-  // division's own point (the division's seat under its name) is that division.
-  const answer = (list, extra = {}) => {
-    const best = list[0] ?? null;
-    const sure = !!best && best.tier >= 1;
-    const gb = list.filter((c) => c.level);
-    const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
-    const shown = sure ? list.filter((c) => c.tier >= 1 && !same(c)) : list;
-    // Two countries bearing the name as surely (Гвиана: Guyana's in one
-    // language, French Guiana's in another), or two divisions abroad of
-    // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
-    // is 40 times Liberia's county): the first is only a guess.
-    // So are two of China's towns of one name (城关镇).
-    const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.score * SHARED_SIZE >= best.score);
-    // And a great city before the county whose short form it bears (九龙).
-    const shared = sure && ((['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c))) || shown.some((c) => c.yields));
-    return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
-  };
-
-  // A place named whole, else a compound name: a higher division or city,
-  // then a place inside it; else, for a text that begins with divisions (an
-  // address), the deepest of them, approximate.
-  async function resolve(q, within, depth) {
-    const whole = await match(q, within);
-    // A Chinese division named whole is final; another place named whole
-    // gives way to a division and a place inside it (张家口市宣化区).
-    if (whole[0]?.tier >= 3 || (whole[0]?.tier >= 1 && !ONLY_HAN.test(q))) return answer(whole);
-    let deepest = null;
-    let landmark = false;
-    const chars = [...q];
-    if (depth < MAX_DEPTH && ONLY_HAN.test(chars.slice(0, 2).join(''))) {
-      // The longest first part first: 北京市 before 北京 (fewer shards read).
-      // No higher division's name is longer than MAX_HEAD characters, so the
-      // work is bounded whatever the length of the text.
-      for (let i = Math.min(chars.length - 1, MAX_HEAD); i >= 2; i--) {
-        const head = chars.slice(0, i).join('');
-        // China's divisions, or a country (美国纽约, 日本东京).
-        const found = (await match(head, within)).filter((h) => h.tier >= 2 && (isChinese(h) || h.kind === 'country'));
-        // An address goes on after its divisions: the deepest named whole.
-        const named = found.find((h) => h.match === 'exact' && normalise(h.full) === head);
-        // Inside a higher division, or a county (the one of several 鼓楼区
-        // whose streets the rest names), a place named after it.
-        const higher = found.filter((x) => x.level !== 3 && x.kind !== 'district' && x.kind !== 'town').slice(0, 3);
-        const containers = [...higher, ...found.filter((x) => x.level === 3).slice(0, MAX_SHARED_COUNTIES)];
-        const rest = chars.slice(i).join('').trim();
-        for (const h of containers) {
-          const inner = await resolve(rest, h.key, depth + 1);
-          if (inner.sure && !(inner.approx && whole[0]?.tier >= 1)) return inner;
-        }
-        // A landmark the data lacks, after a division's name or short form
-        // (南京南站, 武汉大学, 长沙岳麓山): that division, approximate.
-        const before = named ? null : namesLandmarkOf(rest) ? found.find((h) => h.level) : null;
-        if (named || before) {
-          deepest = named ?? before;
-          landmark = !!before;
-          break;
-        }
-      }
-    }
-    if (whole[0]?.tier >= 1) return answer(whole);
-    if (deepest) return { ...answer([deepest]), approx: true, ...(landmark && { landmark: q }) };
-    // An island territory is named with the word for island or without it
-    // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
-    // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
-    // country (formats.js, stateStems).
-    // Or, in English, after the word for its kind (Commonwealth of Australia).
-    const [, word, polity] = POLITY_OF.exec(q) ?? [];
-    for (const stem of polity ? [polity] : stateStems(q)) {
-      const all = await match(stem, within);
-      if (word === AMBIGUOUS_POLITY && all.some((c) => c.kind === 'division')) break;
-      const isles = all.filter((c) => c.kind === 'country' && c.tier >= 1);
-      if (isles.length) return answer(isles);
-    }
-    return answer(whole, { sure: false });
-  }
-
-  // "Name (Country)", "Name（Country）": Name among the places of that
-  // country (its dependencies too: 阿鲁巴（荷兰）), found only there; a
-  // namesake elsewhere is never the answer, nor a guess. Null when the
-  // brackets name no country (江苏省扬州市高邮市城南经济新区（车逻镇）).
-  async function qualified(name, host) {
-    const state = (await match(host)).find((c) => c.kind === 'country' && c.tier >= 1);
-    if (!state) return null;
-    const inner = await resolve(name, state.key, 1);
-    return inner.sure ? inner : answer([], { sure: false });
-  }
-
-  // "Name, Host": the same, Host a country, a first-level division
-  // (Springfield, Illinois) or a division of China (海淀区，北京), and Name
-  // itself so once more (Portland, Oregon, USA). Null when Host is none.
-  async function commaQualified(q, depth = 0) {
-    const [, name, host] = COMMA_QUALIFIED.exec(q) ?? [];
-    if (!host || depth > 1) return null;
-    const hosts = (await match(host)).filter((c) => (c.kind === 'country' || c.kind === 'division' || c.level) && c.tier >= 1);
-    if (!hosts.length) return null;
-    const nested = await commaQualified(name, depth + 1);
-    for (const h of hosts.slice(0, 3)) {
-      const inner = nested ?? (await resolve(name, h.key, 1));
-      // The inner host must lie in this one too.
-      if (inner.sure && inner.best.in.includes(h.key)) return inner;
-    }
-    return answer([], { sure: false });
-  }
-
-  // The answer for a normalised text: a place named whole or compound, else
-  // one named with its country or division (an address's divisions found at
-  // its start are only approximate).
-  async function lookupText(q) {
-    if (!q) return answer([]);
-    const whole = await resolve(q, null, 0);
-    if (whole.sure && !whole.approx) return whole;
-    const m = QUALIFIED.exec(q);
-    const there = (m && (await qualified(m[1], m[2]))) || (await commaQualified(q));
-    if (there?.sure) return there;
-    return whole.sure ? whole : there || whole;
-  }
-
   return {
     // Starts reading the shard a search for `query` reads first.
     warm(query) {
       const q = normalise(query);
       if ([...q].length >= keyLength(q)) shard(q).catch(() => {});
     },
-    // { best, sure, approx, candidates }: the best match and how sure it is,
-    // the candidates best first; approx when only the start of the text (an
-    // address's divisions) was found.
-    async lookup(query) {
-      const q = normalise(query);
-      const typed = await lookupText(q);
-      if (typed.sure) return typed;
-      // A name pasted with its quotes or brackets about it, or a full stop
-      // after it (“北京”, 《上海》, 巴黎!), or a dot or a comma between its
-      // parts, the larger first (北京·海淀, 上海，浦东).
-      const bare = q.replace(WRAPPING, '').replace(/ ?[·・,] ?/gu, ' ').trim();
-      const found = bare && bare !== q ? await lookupText(bare) : typed;
-      if (found.sure) return found;
-      // A landmark's name that only small places bear: the places whose names
-      // begin with it are candidates too (天坛街道, about the temple, beside
-      // the town 天坛).
-      if (!namesLandmark(q)) return typed;
-      const beside = (await this.prefixes(q)).filter((p) => !typed.candidates.some((c) => c.key === p.key));
-      return { ...typed, candidates: [...typed.candidates, ...beside].slice(0, MAX_CANDIDATES) };
-    },
+    lookup: (query) => lookup(shard, query),
     // Best sure whole-name (or compound) match, or null.
     async exact(query) {
-      const a = await this.lookup(query);
+      const a = await lookup(shard, query);
       return a.sure && !a.approx ? a.best : null;
     },
-    // Places with a name that begins with the query, most populous first
-    // (loose matches, never sure).
-    async prefixes(query) {
-      const q = normalise(query);
-      if ([...q].length < keyLength(q)) return [];
-      const s = await shard(q);
-      const stems = nameVariants(q).filter((v) => v.length <= q.length);
-      const seen = new Map();
-      for (const [name, list] of Object.entries(s.names)) {
-        if (!stems.some((v) => name.startsWith(v))) continue;
-        const p = toPlace(s.places[list[0]], name);
-        if (!seen.has(p.key)) seen.set(p.key, Object.assign(p, { match: 'prefix', tier: 0 }));
-      }
-      return [...seen.values()].sort((a, b) => b.score - a.score).slice(0, MAX_CANDIDATES);
-    },
+    prefixes: (query) => prefixes(shard, query),
     // The best of them, or null.
     async prefix(query) {
-      return (await this.prefixes(query))[0] ?? null;
+      return (await prefixes(shard, query))[0] ?? null;
     },
   };
 }
