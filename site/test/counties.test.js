@@ -1,7 +1,8 @@
 // Where China's counties are put, against a small gazetteer of our own.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { chinaCounties, chinaPrefectures, fullerCities, cities500File, wikidataCenters } from '../tools/counties.mjs';
+import { chinaCounties, chinaPrefectures } from '../tools/counties.mjs';
+import { fullerCities, cities500File, wikidataCenters } from '../tools/chinasources.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { divisionShapes } from '../tools/searchplaces.mjs';
 import { containsPoint } from '../tools/geo.mjs';

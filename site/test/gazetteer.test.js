@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/search/gazetteer.js';
 import { searchShards } from '../tools/searchshards.mjs';
 import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns, wholeAdmins } from '../tools/searchplaces.mjs';
-import { divisionData } from '../tools/counties.mjs';
+import { divisionData } from '../tools/chinasources.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
 

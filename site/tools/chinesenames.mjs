@@ -4,7 +4,8 @@
 // is spelt so in pinyin (泰安, 常熟, 白涧), when exactly one name of the
 // province is spelt so: a prefecture or county first, else a town.
 import { pinyin } from 'pinyin-pro';
-import { divisionData, TOWN_SUFFIX } from './counties.mjs';
+import { TOWN_SUFFIX } from './counties.mjs';
+import { divisionData } from './chinasources.mjs';
 
 const DIVISION_SUFFIX = /(?:自治州|自治县|自治旗|地区|新区|盟|州|市|区|县|旗)$/u;
 // The words GeoNames' spellings end in for a place's kind.
