@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { chinaCounties, chinaPrefectures } from '../tools/counties.mjs';
 import { fullerCities, cities500File, wikidataCenters } from '../tools/chinasources.mjs';
 import { readCities } from '../tools/geonames.mjs';
-import { divisionShapes } from '../tools/searchplaces.mjs';
+import { divisionShapes } from '../tools/searchplaces/index.mjs';
 import { containsPoint } from '../tools/geo.mjs';
 
 const ADMIN1 = { 北京市: '22', 浙江省: '02', 江西省: '03' };

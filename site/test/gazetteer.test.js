@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createGazetteer, nameVariants, normalise, SHARDS } from '../src/search/gazetteer.js';
 import { searchShards } from '../tools/searchshards.mjs';
-import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns, wholeAdmins } from '../tools/searchplaces.mjs';
+import { worldShapes, divisionShapes, gbStems, countryCode, sovereigns, wholeAdmins } from '../tools/searchplaces/index.mjs';
 import { divisionData } from '../tools/chinasources.mjs';
 import { readCities } from '../tools/geonames.mjs';
 import { containsPoint } from '../tools/geo.mjs';
@@ -26,7 +26,7 @@ const small = open(
     place('g1', 'city', ['Parisville'], 20, 10, 5e6, ['XX']),
     place('g2', 'city', ['Paris', '巴黎'], 2.35, 48.85, 2e6, ['FR', 'FR.11']),
     place('g3', 'city', ['Paris'], -95.55, 33.66, 2e4, ['US', 'US.TX']),
-    // China's divisions carry their short forms, as tools/searchplaces.mjs writes them.
+    // China's divisions carry their short forms, as tools/searchplaces/ writes them.
     place('CN.11', 'division', ['湖南省', 'Hunan', '湖南'], 113, 28, 6e7, ['CN'], { level: 1, full: '湖南省' }),
     place('g4', 'city', ['湖南'], 136.1, 35.0, 0, ['JP', 'JP.35']),
     place('g5', 'city', ['湖南镇'], 119, 27, 9e8, ['CN', 'CN.02']),

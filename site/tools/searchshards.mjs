@@ -6,7 +6,7 @@
 // Names are normalised by src/shared/formats.js's normalise(); placeIndex lists are
 // best first (by score). A row's trailing fields are left out when they are
 // their defaults: zoom 0 (by kind), flags 0 (bit 0 a country's capital, bits
-// 1-2 the GB/T 2260 level), full and up '' (see tools/searchplaces.mjs).
+// 1-2 the GB/T 2260 level), full and up '' (see tools/searchplaces/).
 export function placeRow(p) {
   const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in, p.zoom ?? 0, (p.capital ? 1 : 0) | ((p.level ?? 0) << 1), p.full ?? '', p.up ?? ''];
   const defaults = [0, 0, '', ''];
@@ -14,7 +14,7 @@ export function placeRow(p) {
   return row;
 }
 import { gzipSync, constants } from 'node:zlib';
-import { buildPlaces } from './searchplaces.mjs';
+import { buildPlaces } from './searchplaces/index.mjs';
 import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS } from '../src/shared/formats.js';
 
 export function searchShards(places = buildPlaces()) {
@@ -26,7 +26,7 @@ export function searchShards(places = buildPlaces()) {
   for (const i of order) {
     const own = ownNames[i];
     const p = places[i];
-    // So are a place's other names (searchplaces.mjs, also).
+    // So are a place's other names (searchplaces/index.mjs, also).
     const also = (p.also ?? []).map(normalise).filter((n) => n && !taken.has(n));
     const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n)), ...also])];
     for (const name of keys) {
