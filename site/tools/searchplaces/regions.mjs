@@ -6,6 +6,7 @@
 // is it: under CLDR's names (苏格兰, 托斯卡纳, Шотландия), at the seat
 // GeoNames files under the same code (GB.SCT: Edinburgh), else the most
 // populous seat of a first-level division inside (Firenze), shown whole.
+import RBush from 'rbush';
 import { cldrSubdivisionNames } from '../cldr.mjs';
 import { groupBy } from '../counties.mjs';
 import { bbox, containsPoint, fitZoom } from '../geo.mjs';
@@ -63,11 +64,25 @@ export function addRegions(ctx) {
 }
 
 // (cc, features) -> the GeoNames places of country cc inside any of the
-// features' outlines, in the order of `byCountry`'s lists.
+// features' outlines, in the order of `byCountry`'s lists; an R-tree of each
+// country's places, made the first time it is asked for, finds those in a box.
 function citiesInside(byCountry) {
+  const trees = new Map();
+  const treeOf = (cc) => {
+    if (!trees.has(cc)) {
+      const tree = new RBush();
+      tree.load((byCountry.get(cc) ?? []).map((c, order) => ({ minX: c.lng, minY: c.lat, maxX: c.lng, maxY: c.lat, order, c })));
+      trees.set(cc, tree);
+    }
+    return trees.get(cc);
+  };
   return (cc, features) => {
-    const boxes = features.map((f) => [bbox(f.geometry), f.geometry]);
-    const inBox = ([w, so, e, n], c) => c.lng >= w && c.lng <= e && c.lat >= so && c.lat <= n;
-    return (byCountry.get(cc) ?? []).filter((c) => boxes.some(([box, g]) => inBox(box, c) && containsPoint(g, [c.lng, c.lat])));
+    const inside = new Map(); // order -> place
+    for (const f of features) {
+      const [minX, minY, maxX, maxY] = bbox(f.geometry);
+      for (const { order, c } of treeOf(cc).search({ minX, minY, maxX, maxY }))
+        if (!inside.has(order) && containsPoint(f.geometry, [c.lng, c.lat])) inside.set(order, c);
+    }
+    return [...inside].sort((a, b) => a[0] - b[0]).map(([, c]) => c);
   };
 }
