@@ -1,4 +1,7 @@
-// The nearest named place to a point, found offline in a grid of 1° cells.
+// The nearest named place to a point, found offline.
+import KDBush from 'kdbush';
+import { around } from 'geokdbush';
+
 const R = 6371.0088; // mean earth radius, km
 const rad = Math.PI / 180;
 
@@ -9,48 +12,29 @@ export function distanceKm(lat1, lng1, lat2, lng2) {
   return 2 * R * Math.asin(Math.min(1, Math.sqrt(a)));
 }
 
-const cellOf = (lat, lng) => [Math.floor(lat) + 90, (((Math.floor(lng) + 180) % 360) + 360) % 360];
-const keyOf = (row, col) => row * 360 + col;
-
+// A k-d tree of the places' points (kdbush); geokdbush walks it by
+// great-circle distance, across the antimeridian and the poles.
 export function nearestIndex(places) {
-  const cells = new Map();
-  for (let i = 0; i < places.count; i++) {
-    const key = keyOf(...cellOf(places.lat[i], places.lng[i]));
-    let list = cells.get(key);
-    if (!list) cells.set(key, (list = []));
-    list.push(i);
-  }
-  return { places, cells };
+  const tree = new KDBush(places.count);
+  for (let i = 0; i < places.count; i++) tree.add(places.lng[i], places.lat[i]);
+  tree.finish();
+  return { places, tree };
 }
 
-// { index, km } of the nearest place, or null when there is none.
-export function nearest({ places, cells }, lat, lng) {
-  const [row, col] = cellOf(lat, lng);
-  let best = -1;
-  let bestKm = Infinity;
-  for (let r = 0; r <= 180; r++) {
-    // Every cell of ring r is at least r - 1 cells away along one axis; a
-    // degree of longitude is shortest at the ring's farthest latitude.
-    const far = Math.min(89.9, Math.abs(lat) + r);
-    if (best >= 0 && (r - 1) * 111.19 * Math.cos(far * rad) > bestKm) break;
-    for (let dr = -r; dr <= r; dr++) {
-      const y = row + dr;
-      if (y < 0 || y >= 180) continue;
-      const step = Math.abs(dr) === r ? 1 : 2 * r || 1;
-      for (let dc = -r; dc <= r; dc += step) {
-        const list = cells.get(keyOf(y, (((col + dc) % 360) + 360) % 360));
-        if (!list) continue;
-        for (const i of list) {
-          const km = distanceKm(lat, lng, places.lat[i], places.lng[i]);
-          if (km < bestKm) {
-            bestKm = km;
-            best = i;
-          }
-        }
-      }
-    }
+// { index, km } of the nearest place, or null when there is none; of places
+// at the same distance, the first listed (the most populous).
+export function nearest({ places, tree }, lat, lng) {
+  if (!places.count) return null;
+  const [first] = around(tree, lng, lat, 1);
+  const km = distanceKm(lat, lng, places.lat[first], places.lng[first]);
+  let best = first;
+  let bestKm = km;
+  // Any others as near (by this file's distance, to the last bit).
+  for (const i of around(tree, lng, lat, Infinity, km + 1e-6)) {
+    const d = distanceKm(lat, lng, places.lat[i], places.lng[i]);
+    if (d < bestKm || (d === bestKm && i < best)) [best, bestKm] = [i, d];
   }
-  return best < 0 ? null : { index: best, km: bestKm };
+  return { index: best, km: bestKm };
 }
 
 export function formatKm(km) {
