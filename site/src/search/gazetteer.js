@@ -18,7 +18,7 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from '../core/once.js';
-import { KINDS, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
+import { HAN, ONLY_HAN, KINDS, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
 import { namesLandmark, namesLandmarkOf } from './landmarkname.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from '../shared/formats.js';
@@ -32,8 +32,6 @@ export async function parseShard(bytes) {
 // Zoom the map shows a found place at, by kind, unless its row has its own.
 const ZOOM = { country: 5, division: 7, city: 10, district: 12, town: 12 };
 
-const HAN = /\p{Script=Han}/u;
-const ONLY_HAN = /^[\p{Script=Han}]+$/u;
 // Longest first part of a compound name tried (克孜勒苏柯尔克孜自治州 is 11).
 const MAX_HEAD = 16;
 // Deepest nesting of a compound name: province, prefecture, county.

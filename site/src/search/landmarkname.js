@@ -4,11 +4,12 @@
 // Shanxi, 591 km from the temple): the text then asks for the landmark, and
 // the small place only shares its name.
 
+import { ONLY_HAN } from '../shared/formats.js';
+
 // The last words of a landmark's name, by its kind (one character, or the
 // two of a kind whose last one alone says too little: 大学, 广场, 公园), in
 // simplified and traditional characters (武漢大學, 北京故宮).
 const KIND_WORDS = /(?:大学|大學|广场|廣場|公园|公園|机场|機場|景区|景區|瀑布|[寺庙廟宫宮观觀庵祠塔阁閣楼樓亭坛壇陵墓园園馆館院站场場桥橋山峰岭嶺湖泉潭峡峽洞岛島门門])$/u;
-const ONLY_HAN = /^\p{Script=Han}+$/u;
 
 // The word for a landmark's kind that a text of Chinese characters ends in
 // (站 of 南站, 大学), or null.

@@ -22,7 +22,9 @@ export const SHARDS = 256;
 export const KINDS = ['country', 'division', 'city', 'district', 'town'];
 export const shardName = (i) => `search-${i}.json.gz`;
 
-const HAN = /\p{Script=Han}/u;
+// A character of Chinese (Han) script, and a text of nothing else.
+export const HAN = /\p{Script=Han}/u;
+export const ONLY_HAN = /^\p{Script=Han}+$/u;
 
 const VU = { '': 'ブ', ァ: 'バ', ィ: 'ビ', ェ: 'ベ', ォ: 'ボ' };
 

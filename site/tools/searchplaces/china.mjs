@@ -3,7 +3,8 @@
 // as countries), prefectures and counties, Hong Kong's districts and Macao's
 // parishes, and the towns and streets. A point outside its province's
 // outline is no point: the division is then shown at the one above it.
-import { readCities, HAN } from '../geonames.mjs';
+import { HAN } from '../../src/shared/formats.js';
+import { readCities } from '../geonames.mjs';
 import { chinaCounties, chinaPrefectures, TOWN_SUFFIX } from '../counties.mjs';
 import { divisionData, cities500File, fullerCities, wikidataCenters } from '../chinasources.mjs';
 import { uniq, gbStems, withTraditional, japaneseForms, pinyinStem, englishForms, ZH_DIVISION_SUFFIX } from './names.mjs';

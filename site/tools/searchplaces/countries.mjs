@@ -5,8 +5,7 @@
 // have (i18n-iso-countries, iso-codes' official names, CLDR, Natural Earth's
 // name for the country its divisions make up whole).
 import countries from 'i18n-iso-countries';
-import { stateStems } from '../../src/shared/formats.js';
-import { HAN } from '../geonames.mjs';
+import { HAN, stateStems } from '../../src/shared/formats.js';
 import { isoCountryNames } from '../isocodes.mjs';
 import { cldrTerritoryNames } from '../cldr.mjs';
 import { fitZoom } from '../geo.mjs';

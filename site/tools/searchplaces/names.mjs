@@ -4,7 +4,7 @@
 // pinyin and in English; the Chinese names abroad in simplified characters.
 import * as OpenCC from 'opencc-js';
 import { pinyin } from 'pinyin-pro';
-import { HAN } from '../geonames.mjs';
+import { HAN } from '../../src/shared/formats.js';
 import { divisionData } from '../chinasources.mjs';
 import { chineseName } from '../mapplaces.mjs';
 

@@ -6,7 +6,7 @@ import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import { feature } from 'topojson-client';
 import countries from 'i18n-iso-countries';
-import { HAN } from '../geonames.mjs';
+import { HAN } from '../../src/shared/formats.js';
 
 const require = createRequire(import.meta.url);
 
