@@ -4,7 +4,7 @@
 // country's places give up), and the places built so far.
 import { readCities } from '../geonames.mjs';
 import { worldShapes, divisionShapes, countryCode, divisionCountry } from './shapes.mjs';
-import { fold } from './names.mjs';
+import { normalise } from '../../src/shared/formats.js';
 import { containsPoint, innerPoint } from '../geo.mjs';
 
 export function placeContext() {
@@ -56,10 +56,11 @@ export const at = (c) => (c ? [c.lng, c.lat] : null);
 // countries they are in: another country's place that carries one only as
 // an alternate or a translation gives it up (Edo is Nigeria's state, not
 // Tokyo; Victoria is the Seychelles' capital, not Hong Kong; Malé not Malta).
+// Names compare as the page compares them (normalise: Malé = male).
 function mainNames(cities, world, admin1) {
-  const owners = new Map(); // folded name -> the countries whose place bears it as its main name
+  const owners = new Map(); // normalised name -> the countries whose place bears it as its main name
   const own = (name, cc) => {
-    const k = fold(name);
+    const k = normalise(name);
     if (!k) return;
     if (!owners.has(k)) owners.set(k, new Set());
     owners.get(k).add(cc);
@@ -69,22 +70,22 @@ function mainNames(cities, world, admin1) {
     if (cc) own(f.properties.name, cc);
   }
   // Among divisions, even of one country: 陕西's Shǎnxī is not 山西's Shanxi.
-  const divisionMain = new Map(); // folded name -> how many divisions bear it as their main name
+  const divisionMain = new Map(); // normalised name -> how many divisions bear it as their main name
   for (const f of admin1) {
     const p = f.properties;
     const cc = divisionCountry(p);
     if (cc && cc !== '-99') for (const n of [p.name, p.name_en]) if (n && n !== '-99') own(n, cc);
-    for (const n of new Set([p.name, p.name_en].filter((x) => x && x !== '-99').map(fold))) divisionMain.set(n, (divisionMain.get(n) || 0) + 1);
+    for (const n of new Set([p.name, p.name_en].filter((x) => x && x !== '-99').map(normalise))) divisionMain.set(n, (divisionMain.get(n) || 0) + 1);
   }
   for (const c of cities) if (c.featureCode === 'PPLC') for (const n of [c.name, c.ascii]) own(n, c.country);
   return {
     // Another country's place bears `name` as its main name, and it is none of `mains`.
     othersOwn(name, cc, mains) {
-      const o = owners.get(fold(name));
-      return !!o && [...o].some((x) => x !== cc) && !mains.some((m) => fold(m) === fold(name));
+      const o = owners.get(normalise(name));
+      return !!o && [...o].some((x) => x !== cc) && !mains.some((m) => normalise(m) === normalise(name));
     },
     // Another division bears `name` as its main name.
-    anotherDivisions: (name, mains) => !mains.some((m) => fold(m) === fold(name)) && divisionMain.has(fold(name)),
+    anotherDivisions: (name, mains) => !mains.some((m) => normalise(m) === normalise(name)) && divisionMain.has(normalise(name)),
   };
 }
 

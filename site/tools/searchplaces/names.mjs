@@ -13,14 +13,6 @@ export const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
 // Chinese division suffixes, longest first; a short form is indexed as well.
 export const ZH_DIVISION_SUFFIX = /(?:维吾尔自治区|壮族自治区|回族自治区|特别行政区|自治区|省|市)$/u;
 
-// A Latin name without case or accents (Malé = male), as the page compares names.
-export const fold = (s) =>
-  String(s ?? '')
-    .normalize('NFKD')
-    .replace(/(\p{Script=Latin})\p{M}+/gu, '$1')
-    .normalize('NFKC')
-    .toLowerCase()
-    .trim();
 export const uniq = (list) => [...new Set(list.map((s) => String(s ?? '').trim()).filter(Boolean))];
 // The shortest name written in Han characters only, simplified (北京 rather
 // than 北京市, 广东 rather than 廣東).
