@@ -85,26 +85,38 @@ export async function buildLater() {
   return js;
 }
 
-export async function buildMap() {
-  const { js, css } = await bundle('src/page/main.js');
-  const policy = csp({
-    scripts: [js],
-    scriptFiles: [assetBase() + LATER_SCRIPT],
-    imgs: [serviceOrigin(tileUrl())],
-    connects: [assetBase(), serviceOrigin(geocoderUrl())],
-  });
+// An HTML page of ours: its script inline and allowed by its hash, and
+// whatever else `policy` allows (csp()); `head` goes after the viewport.
+function pageShell({ title, policy, head = '', style, html, js }) {
   return `<!doctype html>
 <html lang="zh-CN">
 <head>
 <meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="${policy}">
+<meta http-equiv="Content-Security-Policy" content="${csp({ scripts: [js], ...policy })}">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<meta name="referrer" content="strict-origin-when-cross-origin">
-<title>地图选点</title>
-<style>${css}</style>
+${head}<title>${title}</title>
+<style>${style}</style>
 </head>
 <body>
-<div id="map" aria-label="地图"></div>
+${html}<script>${js}</script>
+</body>
+</html>
+`;
+}
+
+export async function buildMap() {
+  const { js, css } = await bundle('src/page/main.js');
+  return pageShell({
+    title: '地图选点',
+    policy: {
+      scriptFiles: [assetBase() + LATER_SCRIPT],
+      imgs: [serviceOrigin(tileUrl())],
+      connects: [assetBase(), serviceOrigin(geocoderUrl())],
+    },
+    head: '<meta name="referrer" content="strict-origin-when-cross-origin">\n',
+    js,
+    style: css,
+    html: `<div id="map" aria-label="地图"></div>
 <div class="panel search">
 <input id="cityName" type="text" placeholder="输入地名" autocomplete="off" spellcheck="false" aria-label="地名">
 <button id="btn" type="button">搜索</button>
@@ -116,33 +128,24 @@ export async function buildMap() {
 <label for="citylat">纬度</label><input id="citylat" type="text" readonly value=""><span id="latDms" class="dms"></span>
 <span class="extra">缩放 <span id="zoom"></span><span id="place"></span></span>
 </div>
-<script>${js}</script>
-</body>
-</html>
-`;
+`,
+  });
 }
 
 export async function buildUpdate() {
   const { js } = await bundle('src/update/update.js');
-  return `<!doctype html>
-<html lang="zh-CN">
-<head>
-<meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="${csp({ scripts: [js] })}">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<title>版本检查</title>
-<style>
+  return pageShell({
+    title: '版本检查',
+    policy: {},
+    js,
+    style: `
 body { font: 15px/1.6 system-ui, "Noto Sans CJK SC", "Microsoft YaHei", sans-serif; margin: 2em; color: #23313b; }
 #status { padding: 0.8em 1em; border: 1px solid #b9c8d3; border-radius: 6px; background: #f5f9fc; display: inline-block; }
-</style>
-</head>
-<body>
-<h1>版本检查</h1>
+`,
+    html: `<h1>版本检查</h1>
 <p id="status">未提供版本号</p>
-<script>${js}</script>
-</body>
-</html>
-`;
+`,
+  });
 }
 
 // Writes OUTDIR/map.html, OUTDIR/update.html and the map page's later
