@@ -18,13 +18,13 @@ set(TALVOREN_SITE_STAMP ${CMAKE_BINARY_DIR}/site-npm-ci.stamp)
 file(GLOB_RECURSE TALVOREN_SITE_PAGE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/src/*)
 list(APPEND TALVOREN_SITE_PAGE_SOURCES ${CMAKE_SOURCE_DIR}/site/build.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/mainlandoutline.mjs ${CMAKE_SOURCE_DIR}/site/tools/coarseworldlines.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/programversion.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/worldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/settings.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs)
 file(GLOB_RECURSE TALVOREN_SITE_DATA_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/site/tools/*
      ${CMAKE_SOURCE_DIR}/site/data/* ${CMAKE_SOURCE_DIR}/site/src/shared/*)
 # No data tool reads these; they are the page's.
 list(REMOVE_ITEM TALVOREN_SITE_DATA_SOURCES ${CMAKE_SOURCE_DIR}/site/tools/mainlandoutline.mjs
-     ${CMAKE_SOURCE_DIR}/site/tools/coarseworldlines.mjs ${CMAKE_SOURCE_DIR}/site/tools/programversion.mjs
+     ${CMAKE_SOURCE_DIR}/site/tools/coarseworldlines.mjs
      ${CMAKE_SOURCE_DIR}/site/tools/pageconstants.mjs ${CMAKE_SOURCE_DIR}/site/tools/pageglobals.mjs)
 
 # The settings CMakeLists.txt sets once that the page's tools read too

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import '../tools/pageglobals.mjs'; // before the page modules that take the build's constants
 import { versionMessage, parseVersion, compareVersions, LATEST } from '../src/update/version.js';
-import { programVersion } from '../tools/programversion.mjs';
+import { programVersion } from '../tools/settings.mjs';
 
 // The update page names the program's own version (the CMake project's, as
 // major.minor) as the latest one.

@@ -7,8 +7,7 @@
 // tests of those modules import it first).
 import { mainlandData } from './mainlandoutline.mjs';
 import { coarseWorldData } from './coarseworldlines.mjs';
-import { programVersion } from './programversion.mjs';
-import { buildSetting } from './settings.mjs';
+import { buildSetting, programVersion } from './settings.mjs';
 
 // What the program serves a data file NAME at: assetBase() + NAME.
 export const assetBase = () =>
