@@ -16,7 +16,7 @@ import { mkdirSync, writeFileSync, readFileSync, existsSync, statSync, readdirSy
 import { fileURLToPath } from 'node:url';
 import { dirname, join } from 'node:path';
 import { pinyin } from 'pinyin-pro';
-import { kmToCountry as kmToOutline } from './judge.mjs';
+import { kmToCountry as kmToOutline, outlinePath } from './outlines.mjs';
 
 const require = createRequire(import.meta.url);
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -204,10 +204,6 @@ function cldrToIana() {
     out.set(ids[0], v._iana ?? ids[0]);
   }
   return out;
-}
-
-export function outlinePath(cca3) {
-  return require.resolve(`world-countries/data/${cca3.toLowerCase()}.geo.json`);
 }
 
 const hasOutline = (cca3) => {
