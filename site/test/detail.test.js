@@ -85,3 +85,30 @@ test('detail: the built file reads back whole', async () => {
   const detail = decodeDetail(new Uint8Array(gunzipSync(gz)));
   assert.ok(detail.land.starts.length > 1000 && detail.land.xy.length / 2 > 100000 && detail.rivers.starts.length > 100);
 });
+
+// The finer land as the page draws it, at every zoom it is shown at, over
+// three of its coasts: each drawn whole (the draw ends, and traces the view;
+// Leaflet's clipping of its shores' far stretches did not end at Qingdao at
+// zoom 15, Hong Kong at 16).
+test('detail: the land is drawn at every zoom the map shows it at', async () => {
+  const { default: L } = await import('leaflet');
+  const { worldShapes } = await import('../src/map/worldlayers.js');
+  const { DETAIL_FROM_ZOOM } = await import('../src/map/detailmap.js');
+  const { detailAsset } = await import('../tools/detail.mjs');
+  const [[, gz]] = Object.entries(await detailAsset());
+  const { land } = decodeDetail(new Uint8Array(gunzipSync(gz)));
+  const crs = L.CRS.EPSG3857;
+  for (const [lat, lng] of [[22.295, 114.17], [39.9, 116.4], [36.06, 120.32]]) {
+    for (let zoom = DETAIL_FROM_ZOOM; zoom <= 18; zoom++) {
+      const c = crs.latLngToPoint(L.latLng(lat, lng), zoom);
+      const map = Object.assign(Object.create(L.Map.prototype), { options: { crs }, _loaded: true, _zoom: zoom, _pixelOrigin: L.point(Math.round(c.x - 640), Math.round(c.y - 400)) });
+      let traced = 0;
+      const ctx = { beginPath() {}, moveTo() {}, lineTo: () => traced++, closePath() {}, fill() {}, stroke() {}, setLineDash() {} };
+      const layer = worldShapes(land, { fill: true, stroke: true, weight: 0.8 });
+      Object.assign(layer, { _map: map, _renderer: { _ctx: ctx, _drawing: true, _bounds: L.bounds([-300, -300], [1580, 1100]), options: {} } });
+      layer._project();
+      layer._updatePath();
+      assert.ok(traced > 0, `nothing traced at ${lat}, ${lng}, zoom ${zoom}`);
+    }
+  }
+});

@@ -74,6 +74,30 @@ function simplify(px, keep, from, to, order) {
   }
 }
 
+// The part of the segment (x0, y0)-(x1, y1) inside the box [minX, minY,
+// maxX, maxY], as [x0, y0, x1, y1], or null (Liang-Barsky: no loop to end).
+function clipSegment(x0, y0, x1, y1, [minX, minY, maxX, maxY]) {
+  const dx = x1 - x0;
+  const dy = y1 - y0;
+  let t0 = 0;
+  let t1 = 1;
+  for (const [p, q] of [[-dx, x0 - minX], [dx, maxX - x0], [-dy, y0 - minY], [dy, maxY - y0]]) {
+    if (p === 0) {
+      if (q < 0) return null;
+      continue;
+    }
+    const t = q / p;
+    if (p < 0) {
+      if (t > t1) return null;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return null;
+      if (t < t1) t1 = t;
+    }
+  }
+  return [x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy];
+}
+
 const WorldShapes = L.Path.extend({
   // plane: the rings' points on a CRS's plane and the stretches to stroke
   // (worldplane.js), filled as one even-odd shape when options.fill.
@@ -207,18 +231,39 @@ const WorldShapes = L.Path.extend({
     if (closed) ctx.closePath();
   },
 
-  // Leaflet's own clipping, for a ring that reaches far past the view.
+  // A ring that reaches far past the view, clipped to it: filled, by
+  // Leaflet's own clipping of polygons; stroked, a segment at a time (Leaflet's
+  // clipping of lines, which rounds as it goes, was seen never to end on such
+  // a ring of the finer map at zoom 15).
   _traceClipped(ctx, from, to, closed, view) {
+    const px = this._px;
+    const keep = this._keep;
+    if (!closed) {
+      let penAt = null;
+      for (let a = from, b = from + 1; b < to; b++) {
+        if (!keep[b]) continue;
+        const part = clipSegment(px[2 * a], px[2 * a + 1], px[2 * b], px[2 * b + 1], view);
+        a = b;
+        if (!part) {
+          penAt = null;
+          continue;
+        }
+        if (!penAt || penAt[0] !== part[0] || penAt[1] !== part[1]) ctx.moveTo(part[0], part[1]);
+        ctx.lineTo(part[2], part[3]);
+        penAt = [part[2], part[3]];
+      }
+      return;
+    }
     const points = [];
-    for (let i = from; i < to; i++) if (this._keep[i]) points.push(L.point(this._px[2 * i], this._px[2 * i + 1]));
+    for (let i = from; i < to; i++) if (keep[i]) points.push(L.point(px[2 * i], px[2 * i + 1]));
     // A closed ring's last point repeats its first, as Leaflet's polygons' do not.
-    if (closed && points.length > 1 && points[0].equals(points.at(-1))) points.pop();
+    if (points.length > 1 && points[0].equals(points.at(-1))) points.pop();
     const bounds = L.bounds([view[0], view[1]], [view[2], view[3]]);
     const shape = { _renderer: { _bounds: bounds }, _pxBounds: bounds, _rings: [points], options: { weight: 0 } };
-    (closed ? L.Polygon : L.Polyline).prototype._clipPoints.call(shape);
+    L.Polygon.prototype._clipPoints.call(shape);
     for (const part of shape._parts) {
       part.forEach((p, j) => (j ? ctx.lineTo(p.x, p.y) : ctx.moveTo(p.x, p.y)));
-      if (closed) ctx.closePath();
+      ctx.closePath();
     }
   },
 
