@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <tuple>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -842,6 +843,90 @@ TEST_F(SiteTest, OfflineTheMapNamesItsPlacesAndThePointsNearestPlace)
             EXPECT_TRUE(Eventually([&] { return EvalInPage("__offline.divisionsShown()") == "true"; }, 20s));
         }
         Screenshot(std::string("offline-") + v.name + "-" + std::to_string(v.zoom) + ".png");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The finer map of China and its neighbours in the 1:50m world's place at
+// city zoom, and the note where the offline map is coarser than its scale.
+TEST_F(SiteTest, OfflineTheMapIsFinerInChinaAndSaysWhereItIsCoarse)
+{
+    KeepOnLoopback();
+    OpenShippedMap();
+    const auto setView = [&](double lat, double lng, int zoom) {
+        EvalInPage("__map.setView([" + std::to_string(lat) + "," + std::to_string(lng) + "], " + std::to_string(zoom) +
+                   ", {animate: false}); 0");
+    };
+    const auto state = [&] {
+        return EvalInPage("[__offline.detailShown(), !document.getElementById('offlineNote').hidden, "
+                          "document.querySelector('.leaflet-control-attribution').textContent.includes('OpenStreetMap')]"
+                          ".join()");
+    };
+    // The world canvas's colour under a point of the map: the land's fill, or
+    // nothing where the sea (the map's background) shows through.
+    const auto colourAt = [&](double lat, double lng) {
+        return EvalInPage("(() => { const c = __map.getPane('world').querySelector('canvas');"
+                          " const r = c.getBoundingClientRect(), o = __map.getContainer().getBoundingClientRect();"
+                          " const p = __map.latLngToContainerPoint([" + std::to_string(lat) + "," + std::to_string(lng) + "]);"
+                          " const x = Math.round((p.x + o.left - r.left) * c.width / r.width),"
+                          " y = Math.round((p.y + o.top - r.top) * c.height / r.height);"
+                          " return Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data).join(); })()");
+    };
+    constexpr const char* kLand = "247,244,236,255";
+
+    // 九龙 lands at Kowloon; at zoom 13 its point is on the land, as the finer
+    // coast has it (the 1:50m one put it in Victoria Harbour), with
+    // OpenStreetMap's credit for that coast and the note, the lakes and
+    // rivers being coarser.
+    gtk_editable_set_text(GTK_EDITABLE(Form1->Edit_City), "九龙");
+    toolkit::Click(GTK_WIDGET(Form1->Button_Cha));
+    ASSERT_TRUE(Eventually([&] { return BoxesShowPageValues() && std::abs(BoxLat() - 22.3) < 0.1; }, 10s))
+        << Text(Form1->Edit_citylat);
+    setView(BoxLat(), BoxLng(), 13);
+    ASSERT_TRUE(Eventually([&] { return state() == "true,true,true"; }, 20s)) << state();
+    EXPECT_TRUE(Eventually([&] { return colourAt(BoxLat(), BoxLng()) == kLand; }, 5s)) << colourAt(BoxLat(), BoxLng());
+    EXPECT_EQ(EvalInPage("document.getElementById('offlineNote').textContent"), "离线地图：此比例下仅供参考");
+    // Quiet: clear of the readout and of every label.
+    EXPECT_EQ(EvalInPage("(() => { const n = document.getElementById('offlineNote').getBoundingClientRect();"
+                         " const r = document.querySelector('.readout').getBoundingClientRect();"
+                         " const o = __map.getContainer().getBoundingClientRect();"
+                         " const apart = (a, b) => a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;"
+                         " return apart(n, r) && __labels.drawn().every(l => apart({left: l.left + o.left, right: l.right + o.left,"
+                         " top: l.top + o.top, bottom: l.bottom + o.top}, n)); })()"),
+              "true");
+    Screenshot("offline-kowloon-13.png");
+
+    const struct {
+        const char* name;
+        double lat, lng;
+        int zoom;
+        const char* want;  // finer map shown, note shown, OpenStreetMap credited
+    } views[] = {
+        {"beijing", 39.9, 116.4, 5, "false,false,false"},     {"beijing", 39.9, 116.4, 8, "true,false,true"},
+        {"beijing", 39.91, 116.4, 10, "true,true,true"},      {"beijing", 39.925, 116.404, 13, "true,true,true"},
+        {"beijing", 39.925, 116.404, 16, "true,true,true"},   {"hong-kong", 22.3, 114.17, 5, "false,false,false"},
+        {"hong-kong", 22.3, 114.17, 10, "true,true,true"},    {"hong-kong", 22.295, 114.17, 13, "true,true,true"},
+        {"hong-kong", 22.295, 114.17, 16, "true,true,true"},  {"qingdao", 36.07, 120.38, 5, "false,false,false"},
+        {"qingdao", 36.07, 120.38, 10, "true,true,true"},     {"qingdao", 36.06, 120.32, 13, "true,true,true"},
+        {"qingdao", 36.06, 120.32, 16, "true,true,true"},     {"paris", 48.86, 2.35, 6, "false,false,false"},
+        {"paris", 48.86, 2.35, 10, "false,true,false"},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::string(v.name) + " at zoom " + std::to_string(v.zoom));
+        setView(v.lat, v.lng, v.zoom);
+        EXPECT_TRUE(Eventually([&] { return state() == v.want; }, 20s)) << state();
+        Pump(300ms);  // the canvases painted
+        Screenshot(std::string("offline-map-") + v.name + "-" + std::to_string(v.zoom) + ".png");
+    }
+
+    // Inside China every label is in Chinese: GeoNames' towns beside 北京 that
+    // it names only in Latin letters (Baijian, Bangjun) by their towns' names,
+    // Hong Kong's (Sha Tin, Wong Tai Sin) by its own Chinese names or not at all.
+    for (const auto& [lat, lng, zoom] : {std::tuple{39.9, 116.4, 8}, std::tuple{22.35, 114.1, 10}}) {
+        setView(lat, lng, zoom);
+        ASSERT_TRUE(Eventually([&] { return EvalInPage("!!window.__labels && __labels.drawn().length > 10") == "true"; }, 20s));
+        EXPECT_EQ(EvalInPage("__labels.drawn().filter(l => !/^\\p{Script=Han}+$/u.test(l.label)).map(l => l.label).join(' ')"), "")
+            << "at zoom " << zoom;
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
