@@ -23,6 +23,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace testing_support;
 
@@ -704,15 +705,20 @@ TEST_F(ReliabilityTest, TenThousandReadoutsAndAThousandSearchesDoNotGrowMemory)
         ASSERT_TRUE(WaitUntil([&] { return EvalInPage("log.length") == std::to_string(searched); }));
     };
     run(1000, 100);  // warm up caches and pools
-    const size_t before = heap();
-    run(10000, 1000);
-    const size_t after = heap();
-    EXPECT_EQ(EvalInPage("log.length"), "1100");
     // Replies are values of a script context in our process, freed when its
-    // collector runs, so a few megabytes come and go; anything kept per
-    // readout (1 KiB would be 10 MiB here) shows. Leaks as such are the
+    // collector runs, so a few megabytes come and go between samples: the
+    // lower of two samples at each end is compared, and anything kept per
+    // readout (1 KiB would be 8 MiB here) still shows. Leaks as such are the
     // sanitized run's to find.
-    EXPECT_LT(after, before + 8 * 1024 * 1024) << "heap grew from " << before << " to " << after;
+    std::vector<size_t> samples;
+    for (int chunk = 0; chunk < 10; ++chunk) {
+        run(1000, 100);
+        samples.push_back(heap());
+    }
+    const size_t before = std::min(samples[0], samples[1]);
+    const size_t after = std::min(samples[8], samples[9]);
+    EXPECT_EQ(EvalInPage("log.length"), "1100");
+    EXPECT_LT(after, before + 6 * 1024 * 1024) << "heap grew from " << before << " to " << after;
     EXPECT_TRUE(errors.empty());
 }
 
