@@ -11,9 +11,9 @@ Prints a table; never fails on a figure. Driven by bench/run
     session.py BENCH_BINDIR PROGRAM [READOUT_RESULTS]
 """
 
-import importlib.util
 import os
 import re
+import runpy
 import shutil
 import signal
 import statistics
@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -59,10 +60,7 @@ DEBUG_LINE = re.compile(r"talvoren-DEBUG: [0-9:.]+: (.*)$")
 
 def run_view():
     """bench/search/run-view.py as a module: its table and its sample."""
-    spec = importlib.util.spec_from_file_location("run_view", os.path.join(HERE, "search", "run-view.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return types.SimpleNamespace(**runpy.run_path(os.path.join(HERE, "search", "run-view.py"), run_name="run_view"))
 
 
 def queries(count):
