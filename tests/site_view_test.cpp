@@ -886,7 +886,8 @@ TEST_F(SiteTest, OfflineTheMapIsFinerInChinaAndSaysWhereItIsCoarse)
     ASSERT_TRUE(Eventually([&] { return state() == "true,true,true"; }, 20s)) << state();
     EXPECT_TRUE(Eventually([&] { return colourAt(BoxLat(), BoxLng()) == kLand; }, 5s)) << colourAt(BoxLat(), BoxLng());
     EXPECT_EQ(EvalInPage("document.getElementById('offlineNote').textContent"), "离线地图：此比例下仅供参考");
-    // Quiet: clear of the readout and of every label.
+    // Quiet: clear of the readout and of every label (once the labels' places are read).
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("String(!!window.__labels)") == "true"; }, 20s));
     EXPECT_EQ(EvalInPage("(() => { const n = document.getElementById('offlineNote').getBoundingClientRect();"
                          " const r = document.querySelector('.readout').getBoundingClientRect();"
                          " const o = __map.getContainer().getBoundingClientRect();"
