@@ -469,8 +469,8 @@ void CompareWays()
         int watchPeriod;  // 0: no watcher
     };
     const Way ways[] = {
-        {"no_poll", false, 0},       {"round_trip", true, 0},     {"watcher_20ms", true, 20},
-        {"watcher_40ms", true, 40},  {"watcher_100ms", true, 100},
+        {"no_poll", false, 0},      {"round_trip", true, 0},  {"watcher_40ms", true, 40},
+        {"watcher_200ms", true, 200}, {"watcher_1s", true, 1000},
     };
     std::map<std::string, double> cpuOf, ticksOf;
     int ticks = 0;
@@ -497,7 +497,7 @@ void CompareWays()
         }
     g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
     g_signal_handler_disconnect(Form1->Button_GetLL, handler);
-    Form1->Readout().SetWatchPeriod(40);
+    Form1->Readout().SetWatchPeriod(1000);
     const double span = static_cast<double>(seconds) * rounds;
     for (const auto& way : ways) {
         Result(std::string("way_") + way.name + "_percent", cpuOf[way.name] / span * 100);

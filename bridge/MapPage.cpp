@@ -46,12 +46,13 @@ const entries = (longitude, latitude, ids) =>
 )js";
 
 // The readout's call: {entries}, and when the document carries the
-// watcher, the watcher armed with what this reply tells ({token, seq}).
+// watcher, the watcher armed with what this reply tells ({token, seq}),
+// to look every `watchPeriod` ms from `lookAt` (ms since the epoch).
 const std::string& ReadScript()
 {
     static const std::string script = R"js(
 const watch = globalThis.talvorenCoordinateWatch;
-if (watch && watchPeriod > 0) return watch.arm([longitudeId, latitudeId], watchPeriod);
+if (watch && watchPeriod > 0) return watch.arm([longitudeId, latitudeId], watchPeriod, lookAt);
 if (watchPeriod === 0) watch?.disarm();
 )js" + std::string(kReadValues) + R"js(
 const longitude = valueOf(longitudeId);
@@ -62,9 +63,11 @@ return { entries: entries(longitude, latitude, [longitudeId, latitudeId]) };
 }
 
 // The watcher, in every top document, in our own world: unarmed it does
-// nothing. Armed, it looks at the values every `period` ms and posts them
-// whenever they differ from what it told last (a reply or a report), each
-// telling numbered. It reads without allocating while nothing changes.
+// nothing. Armed, it looks at the values at `at` and every `period` ms
+// before and after, and posts them whenever they differ from what it told
+// last (a reply or a report), each telling numbered. Each look is timed
+// anew from the clock, so the looks keep in step with the reads they are
+// timed for. It reads without allocating while nothing changes.
 constexpr const char* kReportHandler = "talvorenCoordinates";
 const std::string& WatchScript()
 {
@@ -72,7 +75,7 @@ const std::string& WatchScript()
 if (!globalThis.talvorenCoordinateWatch) globalThis.talvorenCoordinateWatch = (() => {
 )js" + std::string(kReadValues) + R"js(
 const token = Array.from(crypto.getRandomValues(new Uint32Array(2)), n => n.toString(36)).join('.');
-let ids = null, toldLongitude = missing, toldLatitude = missing, seq = 0, timer = 0, lastLook = 0, every = 0;
+let ids = null, toldLongitude = missing, toldLatitude = missing, seq = 0, timer = 0, origin = 0, every = 0;
 const tell = (longitude, latitude) => {
     toldLongitude = longitude;
     toldLatitude = latitude;
@@ -80,7 +83,6 @@ const tell = (longitude, latitude) => {
     return { token, seq, entries: entries(longitude, latitude, ids) };
 };
 const look = () => {
-    lastLook = Date.now();
     try {
         const longitude = valueOf(ids[0]);
         const latitude = longitude === missing ? missing : valueOf(ids[1]);
@@ -90,21 +92,29 @@ const look = () => {
         // Whatever the page did to its document, the next look tries again.
     }
 };
+// The next look is the one nearest a period after `from`: a timer that
+// fires a little early or late still lands on the next one.
+const next = from => origin + Math.round((from - origin) / every) * every;
+const lookAndWait = () => {
+    look();
+    const now = Date.now();
+    timer = setTimeout(lookAndWait, Math.max(0, next(now + every) - now));
+};
 return {
-    arm(names, period) {
+    arm(names, period, at) {
         ids = names;
-        // Started anew when it has stopped (a page may clear every timer).
-        if (!timer || period !== every || Date.now() - lastLook > 4 * period + 1000) {
-            clearInterval(timer);
-            every = period;
-            timer = setInterval(look, period);
-            lastLook = Date.now();
-        }
+        // Timed anew at every arming, so a page that clears every timer
+        // stops it only until the next one.
+        clearTimeout(timer);
+        every = period;
+        origin = at;
+        const now = Date.now();
+        timer = setTimeout(lookAndWait, ((at - now) % every + every) % every);
         const longitude = valueOf(ids[0]);
         return tell(longitude, longitude === missing ? missing : valueOf(ids[1]));
     },
     disarm() {
-        clearInterval(timer);
+        clearTimeout(timer);
         timer = 0;
     },
 };
@@ -132,12 +142,15 @@ constexpr gint64 kAskAgainAfter = 30 * G_USEC_PER_SEC;
 // A read this soon after the one before asks the page: questions back to
 // back cost little, and the watcher would keep them waiting.
 constexpr gint64 kBackToBack = G_USEC_PER_SEC / 2;
-// How often the watcher looks, and how long a read answered from what it
-// told waits: a change made before the read has been told by then, with
-// room for a busy page process. The answers of the 1 Hz readout are only
-// shifted by the wait, so a change still shows within a second and a look.
-constexpr int kWatchPeriodMs = 40;
-constexpr guint kToldWithinMs = 150;
+// The window's timer reads once a second, and the watcher looks once a
+// second, this long before each read: what it tells has arrived by the
+// read, and a change shows within a second and the lead. A read whose
+// latest look was sooner or longer before it than the window below asks
+// the page, which times the looks anew (a timer drifts a little each tick).
+constexpr int kWatchPeriodMs = 1000;
+constexpr double kLookLeadMs = 20;
+constexpr double kLookLeadLeastMs = 8;
+constexpr double kLookLeadMostMs = 60;
 // Longer than any token the watcher makes.
 constexpr gsize kLongestToken = 64;
 
@@ -218,7 +231,9 @@ std::optional<Telling> TellingOf(const JsValue& told)
     return Telling{std::move(text), number};
 }
 
-void Ask(const Browser& browser, int watchPeriod, GCancellable* cancellable,
+double EpochMs() { return static_cast<double>(g_get_real_time()) / 1000; }
+
+void Ask(const Browser& browser, int watchPeriod, double lookAt, GCancellable* cancellable,
          std::function<void(CoordinateReadout, std::optional<Telling>)> done)
 {
     const auto generation = browser.PageGeneration();
@@ -227,7 +242,8 @@ void Ask(const Browser& browser, int watchPeriod, GCancellable* cancellable,
         browser, ReadScript(),
         Arguments({{"longitudeId", Text(kLongitudeId)},
                    {"latitudeId", Text(kLatitudeId)},
-                   {"watchPeriod", g_variant_new_int32(watchPeriod)}}),
+                   {"watchPeriod", g_variant_new_int32(watchPeriod)},
+                   {"lookAt", g_variant_new_double(lookAt)}}),
         cancellable,
         [done, stale](JsValue result) {
             if (stale()) return done({true, {}, std::nullopt}, std::nullopt);
@@ -259,7 +275,7 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable, std::fun
 {
     // Leaves the watcher as it is: what it tells is the reader's.
     constexpr int kWatcherLeftAlone = -1;
-    Ask(browser, kWatcherLeftAlone, cancellable,
+    Ask(browser, kWatcherLeftAlone, 0, cancellable,
         [done](CoordinateReadout readout, std::optional<Telling>) { done(std::move(readout)); });
 }
 
@@ -276,6 +292,7 @@ struct CoordinateReader::State {
         double seq = 0;
         int answers = 0;     // questions its page answered in a row
         gint64 askedAt = 0;  // when its page last answered one
+        double lookAt = 0;   // when it was to look (ms since the epoch), every watchPeriod
         std::optional<CoordinateReadout> readout;
     } told;
 };
@@ -351,10 +368,20 @@ void CoordinateReader::SetWatchPeriod(int milliseconds) noexcept { state_->watch
 
 namespace {
 
-gboolean on_told_within(gpointer data) noexcept
+gboolean on_answer_from_told(gpointer data) noexcept
 {
     toolkit::Application.Guard([data] { (*static_cast<std::function<void()>*>(data))(); });
     return G_SOURCE_REMOVE;
+}
+
+// Whether the watcher's latest look, or the one before when that was too
+// recent to have been told, was within the lead's window before `now`.
+bool LookedJustBefore(double lookAt, int period, double now)
+{
+    double since = std::fmod(now - lookAt, period);
+    if (since < 0) since += period;
+    if (since < kLookLeadLeastMs) since += period;
+    return since <= kLookLeadMostMs;
 }
 
 }  // namespace
@@ -371,8 +398,10 @@ bool CoordinateReader::Read(const Browser& browser, GCancellable* cancellable,
     state.generation = generation;
     const auto serial = ++state.serial;
     const auto& told = state.told;
+    const double nowMs = EpochMs();
     if (browser.HasDocument() && state.watchPeriod > 0 && told.readout && told.generation == generation &&
-        told.answers >= kTrustedAfter && !backToBack && now - told.askedAt < kAskAgainAfter) {
+        told.answers >= kTrustedAfter && !backToBack && now - told.askedAt < kAskAgainAfter &&
+        LookedJustBefore(told.lookAt, state.watchPeriod, nowMs)) {
         auto view = toolkit::GObjectPtr<TalvorenWebBrowser>::Retain(browser.View());
         auto answer = new std::function<void()>([state = state_, view, serial, generation, done = std::move(done)] {
             if (serial != state->serial) return;  // superseded
@@ -384,13 +413,15 @@ bool CoordinateReader::Read(const Browser& browser, GCancellable* cancellable,
             }
             if (state->told.readout) done(*state->told.readout);
         });
-        g_timeout_add_full(G_PRIORITY_DEFAULT, kToldWithinMs, on_told_within, answer,
-                           [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, on_answer_from_told, answer,
+                        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
         return true;
     }
-    Ask(browser, state.watchPeriod, cancellable,
-        [state = state_, serial, generation, done = std::move(done)](CoordinateReadout readout,
-                                                                    std::optional<Telling> telling) {
+    // The looks timed for the reads to come, a second apart from this one.
+    const double lookAt = nowMs + state.watchPeriod - kLookLeadMs;
+    Ask(browser, state.watchPeriod, lookAt, cancellable,
+        [state = state_, serial, generation, lookAt, done = std::move(done)](CoordinateReadout readout,
+                                                                            std::optional<Telling> telling) {
             if (serial != state->serial) return;  // superseded
             state->pending = false;
             if (readout.stale) {
@@ -402,8 +433,9 @@ bool CoordinateReader::Read(const Browser& browser, GCancellable* cancellable,
                 told = {};  // no watcher there: asked every time
             } else {
                 if (told.generation != generation || told.token != telling->token)
-                    told = {generation, telling->token, 0, 0, 0, std::nullopt};
+                    told = {generation, telling->token, 0, 0, 0, 0, std::nullopt};
                 told.seq = telling->seq;
+                told.lookAt = lookAt;
                 ++told.answers;
                 told.askedAt = g_get_monotonic_time();
                 told.readout = readout;

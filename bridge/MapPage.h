@@ -58,10 +58,12 @@ void ReadCoordinates(const Browser& browser, GCancellable* cancellable,
 // has put the program's watcher into the view, each document carries it in
 // the program's own script world; the first question arms it, and from
 // then on it tells the reader whenever either value differs from what it
-// told last. A page that has answered a few questions in a row is not
-// asked again: a Read answers at once from what its watcher last told.
-// A new page, one without the watcher, and every page now and then (should
-// its watcher have stopped) are asked as before.
+// told last, looking once a second just before each read to come. A page
+// that has answered a few questions in a row is not asked again: a Read
+// that comes as its watcher expects answers at once from what it last
+// told. A new page, one without the watcher, a read out of step with the
+// looks, and every page now and then (should its watcher have stopped) are
+// asked as before.
 class CoordinateReader {
 public:
     CoordinateReader();
@@ -76,8 +78,9 @@ public:
     bool Read(const Browser& browser, GCancellable* cancellable, std::function<void(CoordinateReadout)> done);
     // True while a question waits for the page's answer.
     bool Pending() const noexcept;
-    // How often the watcher looks at the values (50 ms); zero asks the page
-    // at every Read, as without a watcher. For measuring other ways.
+    // How often the watcher looks at the values (once a second, just before
+    // each read of the window's timer); zero asks the page at every Read,
+    // as without a watcher. For measuring other ways.
     void SetWatchPeriod(int milliseconds) noexcept;
 
     struct State;  // shared with the questions on their way and the watcher's reports

@@ -410,8 +410,10 @@ TEST_F(ReliabilityTest, APageThatCannotBeLoadedIsToldInTheProgramsLanguage)
 
 // ---- the readout's watcher in the page ------------------------------------------
 
-// Reads the way the 1 Hz timer does: long enough after the last read that
-// the page is not asked again once its watcher is trusted.
+// Reads the way the 1 Hz timer does: a whole number of seconds after the
+// reads before, which the watcher's looks are timed for, and long enough
+// after the last read that the page is not asked again once its watcher is
+// trusted.
 class WatcherTest : public ReliabilityTest {
 protected:
     void SetUp() override
@@ -424,20 +426,33 @@ protected:
     {
         Load(server.Url(path));
         EvalInPage(script + "; 1");
-        for (int i = 0; i < 3; ++i) ReadOnce();
+        for (int i = 0; i < 3; ++i) {
+            lastTick_ = g_get_monotonic_time();
+            ReadOnce();
+        }
         asked_ = Asked();
     }
     void ReadAsTheTimerDoes()
     {
-        Pump(std::chrono::milliseconds(600));
+        WaitForTick(0);
         ReadOnce();
     }
+    // Until the watcher has looked for the timer's next read.
+    void WaitForLook() { WaitForTick(5); }
     // Readouts sent to the page since it was trusted.
     int AskedSinceTrusted() const { return Asked() - asked_; }
     static int Asked() { return PageCalls(bridge::ReadoutScript()).sent; }
 
 private:
+    // Until `early` ms before the timer's next read at least 600 ms away.
+    void WaitForTick(int early)
+    {
+        const gint64 second = G_USEC_PER_SEC, now = g_get_monotonic_time();
+        lastTick_ += (now - lastTick_ + 600 * 1000 + early * 1000 + second - 1) / second * second;
+        Pump(std::chrono::milliseconds((lastTick_ - early * 1000 - now) / 1000));
+    }
     int asked_ = 0;
+    gint64 lastTick_ = 0;
 };
 
 TEST_F(WatcherTest, WhatAReplacedPageToldIsNeverShown)
@@ -450,7 +465,7 @@ TEST_F(WatcherTest, WhatAReplacedPageToldIsNeverShown)
     EXPECT_EQ(AskedSinceTrusted(), 0) << "the page was asked though its watcher had told";
     // The watcher tells of a change; the page is replaced before the next read.
     EvalInPage("citylng.value = 'gone'; 1");
-    Pump(std::chrono::milliseconds(300));
+    WaitForLook();
     std::vector<std::string> shown;
     const gulong handler = g_signal_connect(Form1->Edit_citylng, "changed",
                                             G_CALLBACK(+[](GtkEditable* box, std::vector<std::string>* seen) {
@@ -492,7 +507,7 @@ TEST_F(WatcherTest, AValueThatComesBackToWhatWasToldBeforeIsShown)
 {
     OpenAndTrust("/map", "citylng.value = 'a'");
     EvalInPage("citylng.value = 'b'; 1");
-    Pump(std::chrono::milliseconds(300));  // told
+    WaitForLook();  // told
     EvalInPage("citylng.value = 'a'; 1");
     ReadAsTheTimerDoes();
     EXPECT_EQ(Text(Form1->Edit_citylng), "a");
@@ -501,6 +516,21 @@ TEST_F(WatcherTest, AValueThatComesBackToWhatWasToldBeforeIsShown)
     ReadAsTheTimerDoes();
     EXPECT_EQ(Text(Form1->Edit_citylng), "a");
     EXPECT_EQ(AskedSinceTrusted(), 0) << "the page was asked though its watcher had told";
+}
+
+TEST_F(WatcherTest, AReadOutOfStepWithTheLooksShowsWhatThePageHoldsNow)
+{
+    OpenAndTrust("/map", "citylng.value = 'before'");
+    ReadAsTheTimerDoes();
+    ASSERT_EQ(Text(Form1->Edit_citylng), "before");
+    WaitForLook();
+    EvalInPage("citylng.value = 'now'; 1");
+    // As a timer gone out of step with the looks would read, long after the
+    // last one.
+    Pump(std::chrono::milliseconds(400));
+    ReadOnce();
+    EXPECT_EQ(Text(Form1->Edit_citylng), "now");
+    EXPECT_TRUE(errors.empty());
 }
 
 // ---- the page process -------------------------------------------------------------
