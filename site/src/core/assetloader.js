@@ -1,8 +1,6 @@
 // Data the page reads on demand instead of carrying inline: the program
 // serves the files that build.mjs writes to OUTDIR/assets/ under its own
 // URI scheme, so the page that is parsed at open stays small.
-import { onceEach } from './once.js';
-
 export { WORLD_ASSET } from '../shared/formats.js';
 
 const fetchBytes = async (name) => {
@@ -13,16 +11,24 @@ const fetchBytes = async (name) => {
 };
 
 let loader = fetchBytes;
-const cache = onceEach((name) => loader(name));
+const onTheirWay = new Map();
 
 // Tests read the files straight from a build (node) or from a loopback server.
 export function setAssetLoader(load) {
   loader = load ?? fetchBytes;
-  cache.clear();
+  onTheirWay.clear();
 }
 
-// The bytes of one asset; asked for once, a failure is asked again next time.
-export const loadAsset = (name) => cache(name);
+// The bytes of one asset; a call while the same asset is on its way shares
+// its answer. They are not kept: each reader keeps what it makes of them (a
+// parsed shard, a decoded world), and bytes kept here too would hold every
+// search shard read twice for as long as the page is open.
+export const loadAsset = (name) => {
+  if (!onTheirWay.has(name)) {
+    onTheirWay.set(name, Promise.resolve().then(() => loader(name)).finally(() => onTheirWay.delete(name)));
+  }
+  return onTheirWay.get(name);
+};
 
 export const loadText = async (name) => new TextDecoder().decode(await loadAsset(name));
 export const loadJson = async (name) => JSON.parse(await loadText(name));
