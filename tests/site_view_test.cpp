@@ -128,6 +128,19 @@ protected:
         return {std::stod(xy.substr(0, comma)), std::stod(xy.substr(comma + 1))};
     }
 
+    // The world canvas's colour "r,g,b,a" under a point of the map: the
+    // land's fill, or nothing where the sea (the map's background) shows
+    // through.
+    std::string WorldColourAt(double lat, double lng)
+    {
+        return EvalInPage("(() => { const c = __map.getPane('world').querySelector('canvas');"
+                          " const r = c.getBoundingClientRect(), o = __map.getContainer().getBoundingClientRect();"
+                          " const p = __map.latLngToContainerPoint([" + std::to_string(lat) + "," + std::to_string(lng) + "]);"
+                          " const x = Math.round((p.x + o.left - r.left) * c.width / r.width),"
+                          " y = Math.round((p.y + o.top - r.top) * c.height / r.height);"
+                          " return Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data).join(); })()");
+    }
+
     std::string PageValue(const char* id) { return EvalInPage(std::string("document.getElementById('") + id + "').value"); }
 
     // The boxes once the program's own readout shows what the page shows.
@@ -862,16 +875,6 @@ TEST_F(SiteTest, OfflineTheMapIsFinerInChinaAndSaysWhereItIsCoarse)
                           "document.querySelector('.leaflet-control-attribution').textContent.includes('OpenStreetMap')]"
                           ".join()");
     };
-    // The world canvas's colour under a point of the map: the land's fill, or
-    // nothing where the sea (the map's background) shows through.
-    const auto colourAt = [&](double lat, double lng) {
-        return EvalInPage("(() => { const c = __map.getPane('world').querySelector('canvas');"
-                          " const r = c.getBoundingClientRect(), o = __map.getContainer().getBoundingClientRect();"
-                          " const p = __map.latLngToContainerPoint([" + std::to_string(lat) + "," + std::to_string(lng) + "]);"
-                          " const x = Math.round((p.x + o.left - r.left) * c.width / r.width),"
-                          " y = Math.round((p.y + o.top - r.top) * c.height / r.height);"
-                          " return Array.from(c.getContext('2d').getImageData(x, y, 1, 1).data).join(); })()");
-    };
     constexpr const char* kLand = "247,244,236,255";
 
     // 九龙 lands at Kowloon; at zoom 13 its point is on the land, as the finer
@@ -884,7 +887,7 @@ TEST_F(SiteTest, OfflineTheMapIsFinerInChinaAndSaysWhereItIsCoarse)
         << Text(Form1->Edit_citylat);
     setView(BoxLat(), BoxLng(), 13);
     ASSERT_TRUE(Eventually([&] { return state() == "true,true,true"; }, 20s)) << state();
-    EXPECT_TRUE(Eventually([&] { return colourAt(BoxLat(), BoxLng()) == kLand; }, 5s)) << colourAt(BoxLat(), BoxLng());
+    EXPECT_TRUE(Eventually([&] { return WorldColourAt(BoxLat(), BoxLng()) == kLand; }, 5s)) << WorldColourAt(BoxLat(), BoxLng());
     EXPECT_EQ(EvalInPage("document.getElementById('offlineNote').textContent"), "离线地图：此比例下仅供参考");
     // Quiet: clear of the readout and of every label (once the labels' places are read).
     ASSERT_TRUE(Eventually([&] { return EvalInPage("String(!!window.__labels)") == "true"; }, 20s));
@@ -928,6 +931,52 @@ TEST_F(SiteTest, OfflineTheMapIsFinerInChinaAndSaysWhereItIsCoarse)
         ASSERT_TRUE(Eventually([&] { return EvalInPage("!!window.__labels && __labels.drawn().length > 10") == "true"; }, 20s));
         EXPECT_EQ(EvalInPage("__labels.drawn().filter(l => !/^\\p{Script=Han}+$/u.test(l.label)).map(l => l.label).join(' ')"), "")
             << "at zoom " << zoom;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The built-up areas filled quietly at city zoom, in China and abroad,
+// over the land only (their coarse outlines reach into the sea); open
+// country left bare, and nothing of them drawn below city zoom.
+TEST_F(SiteTest, OfflineBuiltUpAreasAreFilledOverTheLandAtCityZoom)
+{
+    KeepOnLoopback();
+    OpenShippedMap();
+    // "shown|r,g,b,a": whether the layer is on the map, and the world
+    // canvas's colour under a point of the map.
+    const auto seen = [&](double lat, double lng) { return EvalInPage("__offline.urbanShown()") + '|' + WorldColourAt(lat, lng); };
+    constexpr const char* kLand = "247,244,236,255";
+    constexpr const char* kSea = "0,0,0,0";  // the map's background shows through
+    enum class Seen { Filled, Land, Sea };
+    const struct {
+        const char* where;
+        double lat, lng;
+        int zoom;
+        Seen want;
+    } views[] = {
+        {"tiananmen", 39.909, 116.397, 10, Seen::Filled},   {"tiananmen", 39.909, 116.397, 13, Seen::Filled},
+        {"western-hills", 39.95, 115.7, 13, Seen::Land},     {"shunyi-farmland", 40.0, 116.8, 12, Seen::Land},
+        {"paris", 48.86, 2.35, 11, Seen::Filled},            {"deep-bay", 22.44, 113.93, 12, Seen::Sea},
+        {"tiananmen", 39.909, 116.397, 6, Seen::Land},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::string(v.where) + " at zoom " + std::to_string(v.zoom));
+        EvalInPage("__map.setView([" + std::to_string(v.lat) + "," + std::to_string(v.lng) + "], " +
+                   std::to_string(v.zoom) + ", {animate: false}); 0");
+        const std::string shown = v.zoom >= 7 ? "true|" : "false|";
+        const auto right = [&] {
+            const std::string got = seen(v.lat, v.lng);
+            if (got.rfind(shown, 0) != 0) return false;
+            const std::string colour = got.substr(shown.size());
+            switch (v.want) {
+            case Seen::Filled: return colour != kLand && colour.ends_with(",255");
+            case Seen::Land: return colour == kLand;
+            case Seen::Sea: return colour == kSea;
+            }
+            return false;
+        };
+        EXPECT_TRUE(Eventually(right, 20s)) << seen(v.lat, v.lng);
+        Screenshot(std::string("offline-urban-") + v.where + "-" + std::to_string(v.zoom) + ".png");
     }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -112,3 +112,40 @@ test('detail: the land is drawn at every zoom the map shows it at', async () => 
     }
   }
 });
+
+// The built-up areas are a file of the same form with another layer and
+// unit: each read back only as what it is.
+test('detail: a file of the built-up areas reads back, and neither file passes for the other', async () => {
+  const { URBAN_FILE } = await import('../src/shared/detailplane.js');
+  const rings = seas.coordinates;
+  const urban = encodeDetail([-180, -90, 180, 90], { urban: { rings, runs: [] } }, URBAN_FILE);
+  const got = decodeDetail(urban, URBAN_FILE);
+  assert.deepEqual(got.area, [-180, -90, 180, 90]);
+  assert.deepEqual([...got.urban.starts], [0, 5, 10]);
+  const want = landPlane([rings]);
+  for (let k = 0; k < want.xy.length; k++) assert.ok(Math.abs(got.urban.xy[k] - want.xy[k]) < 1e-9, `point ${k}`);
+  const detail = encodeDetail(area, { land: { rings, runs: [] }, rivers: { rings: [], runs: [] } });
+  assert.throws(() => decodeDetail(urban), RangeError);
+  assert.throws(() => decodeDetail(detail, URBAN_FILE), RangeError);
+});
+
+// Beijing's middle is built up, the hills west of it are not; the built file
+// holds every area, holes and all.
+test('detail: the built-up areas cover cities, not open country', async () => {
+  const { URBAN_FILE } = await import('../src/shared/detailplane.js');
+  const { urbanLayers, urbanAsset } = await import('../tools/urban.mjs');
+  const { readVendored } = await import('../tools/detail.mjs');
+  const { urban } = urbanLayers(readVendored('urban'));
+  for (const [where, point, want] of [
+    ['Tiananmen', [116.397, 39.909], true],
+    ['Paris', [2.35, 48.86], true],
+    ['the hills west of Beijing', [115.7, 39.95], false],
+    ['the farmland of Shunyi', [116.8, 40.0], false],
+  ]) {
+    assert.equal(landAt(urban.rings, point), want, where);
+  }
+  const [[, gz]] = Object.entries(await urbanAsset());
+  const file = decodeDetail(new Uint8Array(gunzipSync(gz)), URBAN_FILE);
+  assert.equal(file.urban.starts.length - 1, urban.rings.length);
+  assert.ok(urban.rings.length > 2100, `${urban.rings.length} rings`);
+});

@@ -11,6 +11,7 @@ import { searchAssets } from './searchshards.mjs';
 import { labelsAsset } from './mapplaces.mjs';
 import { divisionsAsset } from './divisions.mjs';
 import { detailAsset } from './detail.mjs';
+import { urbanAsset } from './urban.mjs';
 import { worldPlaneFile } from './worldlines.mjs';
 import { buildSetting } from './settings.mjs';
 
@@ -28,6 +29,7 @@ export async function buildAssets() {
     ...labelsAsset(),
     ...divisionsAsset(),
     ...(await detailAsset()),
+    ...(await urbanAsset()),
     [WORLD_ASSET]: Buffer.from(await worldPlaneFile(require('world-atlas/countries-50m.json'), WORLD_SCALE)),
   };
 }

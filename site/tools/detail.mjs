@@ -20,6 +20,7 @@ const require = createRequire(import.meta.url);
 const VENDORED = {
   lakes: ['ne_10m_lakes.json.gz', '93c8fdf0e591e113f449d0d466e15c7a9841b9b6571c7afe41f95ba51b322452'],
   rivers: ['ne_10m_rivers_lake_centerlines.json.gz', '784acb3c691109ed2f32b6efbc51d7082eb4b16ea8c12f4d83f76bb625845a3e'],
+  urban: ['ne_50m_urban_areas.json.gz', '336c987cb0dc3584c4f12f1fb3be8fa654685392723121b8492403a7965af340'],
 };
 
 export function readVendored(which) {

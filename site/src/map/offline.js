@@ -1,13 +1,15 @@
 // What the offline map shows beyond the world's shapes: place labels at
-// every zoom, first-level division borders from zoom 4, and the nearest
-// named place beside the readout. Their data is read on demand, after the
-// world has been drawn, so opening the map does not wait for it.
+// every zoom, first-level division borders from zoom 4, built-up areas from
+// zoom 7, and the nearest named place beside the readout. Their data is
+// read on demand, after the world has been drawn, so opening the map does
+// not wait for it.
 import { loadJson } from '../core/assetloader.js';
 import { once } from '../core/once.js';
 import { DIVISIONS_ASSET, loadPlaces } from './placesfile.js';
 import { nearestIndex, nearest, describeNearest } from './nearest.js';
 import { LabelLayer, divisionLayer } from './maplayers.js';
 import { addDetailMap } from './detailmap.js';
+import { addUrbanAreas } from './urbanareas.js';
 import { OfflineNote, watchTiles } from './offlinenote.js';
 
 export const DIVISIONS_FROM_ZOOM = 4;
@@ -29,8 +31,10 @@ export function addOfflineLayers(map, { renderer, pane, land, shapes, tiles, onL
       onChange: () => note.update(),
     });
   }
+  const urban = addUrbanAreas(map, { renderer, pane, shapes });
   tiles?.onLayer((layer) => watchTiles(layer, note));
   ready.detailShown = () => !!detail?.shown();
+  ready.urbanShown = () => urban.shown();
   ready.noteShown = () => note.shown();
   ready.places = loadPlaces().then((places) => {
     const layer = new LabelLayer(places, { pane: 'labels', covers: '.panel, .leaflet-control' }).addTo(map);

@@ -278,7 +278,10 @@ const WorldShapes = L.Path.extend({
       for (let r = 0; r + 1 < this._starts.length; r++) this._trace(ctx, r, this._starts[r], this._starts[r + 1], true, view);
       ctx.globalAlpha = o.fillOpacity;
       ctx.fillStyle = o.fillColor || o.color;
+      // options.composite: how the fill lays on what is drawn before it ('source-atop': only over it).
+      if (o.composite) ctx.globalCompositeOperation = o.composite;
       ctx.fill(o.fillRule || 'evenodd');
+      ctx.globalCompositeOperation = 'source-over';
     }
     if (o.stroke && o.weight !== 0) {
       ctx.beginPath();

@@ -8,8 +8,9 @@
 //   map         the Leaflet map, to move the view or read it
 //   mapReady    false until the map is drawn whole (the 1:50m world, else
 //               the coarse one, and the offline layers added); tests wait for it
-//   offline     what addOfflineLayers returns: divisionsShown(), for the
-//               division borders' tests
+//   offline     what addOfflineLayers returns: divisionsShown(),
+//               detailShown(), urbanShown(), noteShown(), for the offline
+//               map's tests
 //   labels      the place labels' layer once its places are read: drawn()
 //               is what is on screen, for the labels' tests
 //   search      search(text) as "查询" runs it, -> promise of the place

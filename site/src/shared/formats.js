@@ -11,11 +11,13 @@ export const LATER_SCRIPT = 'map-more.js';
 // The offline map's assets (built by tools/mapplaces.mjs and tools/divisions.mjs).
 export const PLACES_ASSET = 'places.txt';
 export const DIVISIONS_ASSET = 'divisions.json';
-// The finer map of China and its neighbours (tools/detail.mjs, src/detailplane.js).
+// The finer map of China and its neighbours (tools/detail.mjs, src/shared/detailplane.js).
 export const DETAIL_ASSET = 'detail-east-asia.bin.gz';
 // Its area, [west, south, east, north]: China and the lands and seas about
 // it, Korea, Japan, the Philippines and mainland South-East Asia.
 export const DETAIL_AREA = [73, 3, 146, 54];
+// The world's built-up areas, in the same form (tools/urban.mjs).
+export const URBAN_ASSET = 'urban-50m.bin.gz';
 
 // The search's data (tools/searchshards.mjs, read by src/search/gazetteer.js).
 export const SHARDS = 256;
