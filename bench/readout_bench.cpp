@@ -473,6 +473,7 @@ void CompareWays()
         {"watcher_200ms", true, 200}, {"watcher_1s", true, 1000},
     };
     std::map<std::string, double> cpuOf, ticksOf;
+    std::map<std::string, std::map<std::string, double>> cpuByProcessOf;
     int ticks = 0;
     const gulong handler = g_signal_connect_swapped(Form1->Button_GetLL, "clicked",
                                                     G_CALLBACK(+[](int* count) { ++*count; }), &ticks);
@@ -492,7 +493,10 @@ void CompareWays()
             const auto before = bench::SampleTree(self, false);
             Pump(seconds);
             const auto after = bench::SampleTree(self, false);
-            for (const auto& [name, s] : bench::CpuByName(before, after)) cpuOf[way.name] += s;
+            for (const auto& [name, s] : bench::CpuByName(before, after)) {
+                cpuOf[way.name] += s;
+                cpuByProcessOf[way.name][name] += s;
+            }
             ticksOf[way.name] += ticks - ticksBefore;
         }
     g_object_set(Form1->Timer1, "enabled", FALSE, nullptr);
@@ -502,6 +506,10 @@ void CompareWays()
     for (const auto& way : ways) {
         Result(std::string("way_") + way.name + "_percent", cpuOf[way.name] / span * 100);
         Result(std::string("way_") + way.name + "_ticks", ticksOf[way.name]);
+        std::string parts;
+        for (const auto& [name, s] : cpuByProcessOf[way.name])
+            if (s > 0) parts += " " + name + "=" + std::to_string(s / span * 1000).substr(0, 5);
+        std::printf("# way %-14s ms a second by process:%s\n", way.name, parts.c_str());
     }
 }
 
