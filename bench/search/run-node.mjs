@@ -81,6 +81,8 @@ async function main() {
   const o = args(process.argv.slice(2));
   const assets = join(resolve(o.site), 'assets');
   const src = pathToFileURL(resolve(o.src) + '/').href;
+  // The page's modules read its build's constants as globals in node.
+  await import(new URL('../../tools/pageglobals.mjs', src));
   const { createGazetteer, shardName } = await import(new URL('gazetteer.js', src));
   const { createSearch } = await import(new URL('search.js', src));
 
