@@ -1183,6 +1183,50 @@ TEST_F(SearchTest, AGuessIsListedButNotApplied)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// A station and an airport land at their own points (OpenStreetMap's and
+// Natural Earth's, site/data/), at a street's and an airport's zoom, their
+// kind in the list when several are listed; OpenStreetMap is credited while
+// its station is shown.
+TEST_F(SearchTest, AStationAndAnAirportLandAtTheirOwnPointsWithTheirKind)
+{
+    struct Landmark {
+        const char* name;
+        double lng, lat;
+        const char* zoom;
+        const char* kind;
+        bool osm;
+    };
+    const Landmark landmarks[] = {
+        {"南京南站", 118.793142, 31.970714, "16", "车站", true},
+        {"浦东机场", 121.801520, 31.152310, "13", nullptr, false},  // one place: no list
+    };
+    const double metre = 1.0 / 111200;
+    int done = 0;
+    for (const auto& l : landmarks) {
+        SCOPED_TRACE(l.name);
+        Search(l.name);
+        ASSERT_TRUE(Eventually([&] { return SearchesDone() == done + 1; }, 10s));
+        ++done;
+        EXPECT_TRUE(Eventually([&] {
+            return std::abs(BoxLat() - l.lat) <= 300 * metre &&
+                   std::abs(BoxLng() - l.lng) * std::cos(l.lat * M_PI / 180) <= 300 * metre;
+        }, 3s)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
+        EXPECT_EQ(EvalInPage("document.getElementById('msg').hidden"), "true");
+        EXPECT_TRUE(Eventually([&] { return EvalInPage("String(__map.getZoom())") == l.zoom; }, 5s))
+            << "zoom " << EvalInPage("__map.getZoom()");
+        // What the list says of the place applied (both 南京南站s are listed: the station and the metro stop).
+        const std::string listed = EvalInPage(
+            "(b => b ? b.textContent : document.querySelector('.candidates').hidden ? 'no list' : 'none applied')"
+            "(document.querySelector('.candidates button.candidate[aria-current]'))");
+        if (l.kind) EXPECT_NE(listed.find(l.kind), std::string::npos) << listed;
+        else EXPECT_EQ(listed, "no list");
+        EXPECT_EQ(EvalInPage("String(document.querySelector('.leaflet-control-attribution').textContent.includes('地名搜索'))"),
+                  l.osm ? "true" : "false");
+        Screenshot(l.osm ? "search-station.png" : "search-airport.png");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // A text far longer than any name is answered at once and holds nothing up;
 // invisible marks before a name count for nothing.
 TEST_F(SearchTest, ALongTextIsAnsweredAndTheNextSearchStillLands)

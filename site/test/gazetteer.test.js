@@ -571,7 +571,8 @@ test('a name is applied only when surely found: suffixes, namesakes abroad, one 
     ['刘家峡', (a) => a.sure && a.best.in.includes('CN.15')],
     ['岳阳楼', (a) => a.sure && a.best.level === 3], // a division of the name wins
     // a landmark the data lacks, after a division's name or short form: that division, approximate
-    ...[['南京南站', 'p3201'], ['武汉大学', 'p4201'], ['浦东机场', 'd310115'], ['长沙岳麓山', 'p4301'], ['北京故宫', 'CN.22'], ['武漢大學', 'p4201'], ['浦東機場', 'd310115']].map(
+    // (南京南站 and 浦东机场 it has: landmarks.test.js)
+    ...[['武汉大学', 'p4201'], ['长沙岳麓山', 'p4301'], ['北京故宫', 'CN.22'], ['武漢大學', 'p4201'], ['上海机场', 'CN.23']].map(
       ([q, k]) => [q, (a) => a.sure && a.approx && a.best.key === k && !!a.landmark],
     ),
     // one character is never sure

@@ -14,8 +14,12 @@ const text = (tag, className, content) => {
   return el;
 };
 
+// The words for a landmark's kind.
+export const LANDMARK_TEXT = { station: '车站', subway: '地铁站', tram: '电车站', airport: '机场', peak: '山', lake: '湖', river: '河' };
+
 // What a place of the gazetteer is, in the list's words.
 export function kindText(p) {
+  if (LANDMARK_TEXT[p.kind]) return LANDMARK_TEXT[p.kind];
   if (p.level === 1) return '省级行政区';
   if (p.level === 2) return '地级行政区';
   if (p.level === 3) return '县级行政区';

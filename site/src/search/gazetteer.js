@@ -18,7 +18,7 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from '../core/once.js';
-import { HAN, ONLY_HAN, KINDS, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
+import { HAN, ONLY_HAN, KINDS, LANDMARK_KINDS, FLAG_OSM, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
 import { namesLandmark, namesLandmarkOf } from './landmarkname.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from '../shared/formats.js';
@@ -29,8 +29,9 @@ export async function parseShard(bytes) {
   return JSON.parse(await new Response(stream).text());
 }
 
-// Zoom the map shows a found place at, by kind, unless its row has its own.
-const ZOOM = { country: 5, division: 7, city: 10, district: 12, town: 12 };
+// Zoom the map shows a found place at, by kind, unless its row has its own
+// (a lake's or a river's fits its extent).
+const ZOOM = { country: 5, division: 7, city: 10, district: 12, town: 12, station: 16, subway: 16, tram: 16, airport: 13, peak: 12, lake: 10, river: 8 };
 
 // Longest first part of a compound name tried (克孜勒苏柯尔克孜自治州 is 11).
 const MAX_HEAD = 16;
@@ -107,6 +108,8 @@ function toPlace(row, matched) {
     zoom: zoom || ZOOM[k],
     capital: (flags & 1) === 1,
     level: (flags >> 1) & 3,
+    landmark: LANDMARK_KINDS.has(k),
+    osm: (flags & FLAG_OSM) !== 0,
     full,
     up,
   };
@@ -124,6 +127,7 @@ export const TIER = {
   abroad: 1, // a place abroad by its Chinese name; any other place by a name in another script
   capitalAbroad: 1.3, // a capital abroad by its Chinese name (东京), before the more populous
   pinyinDivision: 1.5, // a Chinese division by its pinyin (Baoshan), before a town spelt so
+  landmark: 1.2, // a station, airport, mountain, lake or river by its name: after China's places, before a town abroad
   china: 2, // China's other places by a Chinese name; a great city before a county's short form (九龙)
   capital: 2, // a capital by a name in another script
   first: 3, // a Chinese division or a country by a Chinese name; a country by another script's name
@@ -138,6 +142,8 @@ function classify(p, q, via) {
     if (p.level && qKind && kindOfSuffix(normalise(p.full)) === qKind) return { match: 'swap', tier: TIER.first };
     return { match: 'loose', tier: TIER.loose };
   }
+  // A landmark is found by its own names only, after every place so named.
+  if (p.landmark) return { match: 'exact', tier: TIER.landmark };
   if (!han) {
     if (p.kind === 'country') return { match: 'exact', tier: TIER.first };
     if (p.capital) return { match: 'exact', tier: TIER.capital };
@@ -230,10 +236,12 @@ async function match(shard, q, within) {
   // apart from it (天坛 is a town in Shanxi; 天坛街道 is about the temple in
   // Beijing; 大山 a town in Japan). One that they lie about is that place
   // (刘家峡, the seat of 刘家峡镇).
+  // So is one that shares the name of a landmark the data has (华山).
   if (namesLandmark(q)) {
     const after = NAMED_AFTER.flatMap((w) => (s.names[q + w] ?? []).map((at) => toPlace(s.places[at], q + w)));
+    const landmark = all.some((c) => c.landmark);
     for (const c of all)
-      if (c.kind === 'city' && !c.level && c.tier >= SURE && !c.capital && c.score < SMALL_TOWN && after.some((t) => !near(t, c, TOWN_REACH)))
+      if (c.kind === 'city' && !c.level && c.tier >= SURE && !c.capital && c.score < SMALL_TOWN && (landmark || after.some((t) => !near(t, c, TOWN_REACH))))
         Object.assign(c, { match: 'loose', tier: TIER.loose });
   }
   const gives = givesWay(all);
@@ -250,16 +258,17 @@ function answer(list, extra = {}) {
   const best = list[0] ?? null;
   const sure = !!best && best.tier >= SURE;
   const gb = list.filter((c) => c.level);
-  const same = (c) => !c.level && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
+  const same = (c) => !c.level && !c.landmark && gb.some((d) => Math.abs(d.lat - c.lat) < 0.05 && Math.abs(d.lng - c.lng) < 0.05);
   const shown = sure ? list.filter((c) => c.tier >= SURE && !same(c)) : list;
   // Two countries bearing the name as surely (Гвиана: Guyana's in one
   // language, French Guiana's in another), or two divisions abroad of
   // like size (Distrito Federal: Mexico's and Brazil's; Maryland the state
   // is 40 times Liberia's county): the first is only a guess.
-  // So are two of China's towns of one name (城关镇).
-  const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.score * SHARED_SIZE >= best.score);
+  // So are two of China's towns of one name (城关镇), and two landmarks of
+  // one kind (人民广场站 in 哈尔滨 and in 杭州).
+  const alike = (c) => !c.level && c.kind === best.kind && c.tier === best.tier && (c.kind === 'country' || c.kind === 'town' || c.landmark || c.score * SHARED_SIZE >= best.score);
   // And a great city before the county whose short form it bears (九龙).
-  const shared = sure && ((['country', 'division', 'town'].includes(best.kind) && alike(best) && shown.some((c) => c !== best && alike(c))) || shown.some((c) => c.yields));
+  const shared = sure && (((['country', 'division', 'town'].includes(best.kind) || best.landmark) && alike(best) && shown.some((c) => c !== best && alike(c))) || shown.some((c) => c.yields));
   return { best, sure, shared, candidates: shown.slice(0, MAX_CANDIDATES), approx: false, ...extra };
 }
 

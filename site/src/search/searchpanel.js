@@ -1,6 +1,7 @@
 // The search box's answers on the map: what "搜索" (or Enter) finds is put
 // on the map through the page's setPoint, with the candidate list under the
-// box, OpenStreetMap's credit while a Nominatim result is shown, and the
+// box, OpenStreetMap's credit while a Nominatim result or a station from
+// OpenStreetMap's data is shown, and the
 // message line. The page hands over its map, its elements and its readout.
 //
 //   const panel = searchPanel({ map, ui, setPoint, flash, hideMessage, convert });
@@ -14,7 +15,8 @@ import { createSearch } from './search.js';
 import { candidateList } from './candidates.js';
 import { loadAsset } from '../core/assetloader.js';
 
-// OpenStreetMap's credit is on the map while a Nominatim result is shown.
+// OpenStreetMap's credit is on the map while a Nominatim result, or a place
+// of the offline data that comes from OpenStreetMap (a station), is shown.
 const OSM_SEARCH_CREDIT =
   '地名搜索 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
 
@@ -35,7 +37,7 @@ export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert }) 
     convert,
   });
 
-  function creditNominatim(on) {
+  function creditOpenStreetMap(on) {
     if (on) map.attributionControl.addAttribution(OSM_SEARCH_CREDIT);
     else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
   }
@@ -44,7 +46,7 @@ export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert }) 
 
   // Puts the point on a found place and shows it.
   function goTo(hit, source, approximate = false) {
-    creditNominatim(source === 'nominatim');
+    creditOpenStreetMap(source === 'nominatim' || !!hit.osm);
     const at = L.latLng(hit.lat, hit.lng);
     // "约": only near the place asked for (an address's district, the city around a county), or one of namesakes.
     setPoint(at, source === 'coordinates' ? '' : `${approximate ? '约 ' : ''}${placeText(hit)}`);

@@ -21,7 +21,13 @@ export const URBAN_ASSET = 'urban-50m.bin.gz';
 
 // The search's data (tools/searchshards.mjs, read by src/search/gazetteer.js).
 export const SHARDS = 256;
-export const KINDS = ['country', 'division', 'city', 'district', 'town'];
+// Landmarks after the places: railway, metro and tram stations, airports,
+// mountains, lakes, rivers (LANDMARK_KINDS).
+export const KINDS = ['country', 'division', 'city', 'district', 'town', 'station', 'subway', 'tram', 'airport', 'peak', 'lake', 'river'];
+export const LANDMARK_KINDS = new Set(KINDS.slice(KINDS.indexOf('station')));
+// A row's flags: bit 0 a country's capital, bits 1-2 the GB/T 2260 level,
+// bit 3 a place from OpenStreetMap's data (credited on the map while shown).
+export const FLAG_OSM = 8;
 export const shardName = (i) => `search-${i}.json.gz`;
 
 // A character of Chinese (Han) script, and a text of nothing else.
