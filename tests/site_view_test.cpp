@@ -1137,19 +1137,30 @@ TEST_F(SearchTest, ANameSeveralPlacesShareListsThemAndAnotherCanBePicked)
     Eventually([&] { return EvalInPage("__map.getZoom()") == "12"; }, 5s);
     Screenshot("candidates.png");
 
+    // A real click on the middle of an element of the page.
+    const auto clickOn = [&](const std::string& element) {
+        const std::string box = EvalInPage("(r => r.x + r.width / 2 + ',' + (r.y + r.height / 2))(" + element +
+                                           ".getBoundingClientRect())");
+        const auto comma = box.find(',');
+        ClickWidget(view, std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)));
+    };
     // A real click on the second candidate.
     const double lng1 = std::stod(EvalInPage("__candidates()[1].lng")), lat1 = std::stod(EvalInPage("__candidates()[1].lat"));
     EXPECT_GT(std::abs(lng1 - lng0) + std::abs(lat1 - lat0), 0.5) << "the second is another city's";
-    const std::string box = EvalInPage(
-        "(r => r.x + r.width / 2 + ',' + (r.y + r.height / 2))"
-        "(document.querySelectorAll('.candidates button.candidate')[1].getBoundingClientRect())");
-    const auto comma = box.find(',');
-    ClickWidget(view, std::stod(box.substr(0, comma)), std::stod(box.substr(comma + 1)));
+    clickOn("document.querySelectorAll('.candidates button.candidate')[1]");
     EXPECT_TRUE(Eventually([&] { return boxesAt(lng1, lat1); }, 3s))
         << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
     EXPECT_EQ(EvalInPage("document.querySelectorAll('.candidates button.candidate')[1].getAttribute('aria-current')"), "true");
     EXPECT_NE(EvalInPage("document.getElementById('place').textContent").find("鼓楼区"), std::string::npos);
     Screenshot("candidates-second.png");
+
+    // The list closed with a real click on its ×: the point stays (the click
+    // went on to the map, which put the point under the × when the list had
+    // emptied itself first).
+    clickOn("document.querySelector('.candidates-close')");
+    EXPECT_EQ(EvalInPage("document.querySelector('.candidates').hidden"), "true");
+    Pump(1500ms);  // more than a readout tick
+    EXPECT_TRUE(boxesAt(lng1, lat1)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
 
     // The window's 查询 again: the best one.
     Search("鼓楼区");

@@ -115,6 +115,8 @@ export const CandidateList = L.Control.extend({
   },
 
   _click(e) {
+    // Not the map's: the list may empty itself first, and Leaflet then no longer sees it came from here.
+    L.DomEvent.stopPropagation(e);
     const b = e.target.closest?.('button');
     if (!b) return;
     if (b.dataset.close) {
