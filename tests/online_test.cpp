@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -227,6 +228,58 @@ TEST_F(OnlineTest, TilesGoWithTheNetworkAndComeBackWithIt)
         return land() == ServiceStandIn::kTileColour;
     }, 40s)) << land();
     EXPECT_TRUE(TileCreditShown()) << Attribution();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// What a person sees at the zooms the map is looked at over a city, a
+// harbour and a coast: offline (the tile server gone), then over the
+// stand-in's tiles, the note gone under them. Only with
+// TALVOREN_SCREENSHOT_DIR, into which it writes the pictures.
+TEST_F(OnlineTest, ScreenshotsOfTheMapOfflineAndOverTiles)
+{
+    if (!std::getenv("TALVOREN_SCREENSHOT_DIR")) GTEST_SKIP() << "only with TALVOREN_SCREENSHOT_DIR";
+    services.Fail(Service::Tiles, Fault::Gone);
+    OpenShippedMap();
+    // The pin at Kowloon, the first of 九龙's namesakes picked, their list closed.
+    Search("九龙");
+    ASSERT_TRUE(Eventually([&] { return SearchesDone() == 1; }, 15s));
+    EvalInPage("document.querySelector('.candidates button.candidate').click(); 0");
+    ASSERT_TRUE(Eventually([&] { return std::abs(BoxLat() - 22.3) < 0.1; }, 10s)) << BoxLat();
+    EvalInPage("document.querySelector('.candidates-close').click(); 0");
+    const struct {
+        const char* name;
+        double lat, lng;
+    } places[] = {{"beijing", 39.909, 116.397}, {"hong-kong", 22.30, 114.17}, {"qingdao", 36.06, 120.38}};
+    const auto setView = [&](double lat, double lng, int zoom) {
+        EvalInPage("__map.setView([" + std::to_string(lat) + "," + std::to_string(lng) + "], " + std::to_string(zoom) +
+                   ", {animate: false}); 0");
+    };
+    // Away from the panels and the pin: a third of the way across, a third down.
+    const auto offCentre = [&] {
+        const double w = std::stod(EvalInPage("String(__map.getSize().x)")), h = std::stod(EvalInPage("String(__map.getSize().y)"));
+        return PixelAt(w / 3, h / 3);
+    };
+    for (const bool online : {false, true}) {
+        if (online) {
+            // Tiles that failed at open are asked for again when the network comes back.
+            services.Fail(Service::Tiles, Fault::None);
+            EvalInPage("__tiles.probe(); 0");
+        }
+        for (const auto& p : places) {
+            for (const int zoom : {5, 10, 13, 16}) {
+                SCOPED_TRACE(std::string(p.name) + " at zoom " + std::to_string(zoom) + (online ? " online" : " offline"));
+                setView(p.lat, p.lng, zoom);
+                if (online) {
+                    EXPECT_TRUE(Eventually([&] { return offCentre() == ServiceStandIn::kTileColour; }, 20s)) << offCentre();
+                    EXPECT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('offlineNote').hidden") == "true"; }, 10s));
+                } else {
+                    EXPECT_TRUE(Eventually([&] { return EvalInPage("__offline.urbanShown()") == (zoom >= 7 ? "true" : "false"); }, 20s));
+                }
+                Pump(1s);  // the canvases and labels painted
+                Screenshot(std::string(online ? "online-" : "offline-") + p.name + "-" + std::to_string(zoom) + ".png");
+            }
+        }
+    }
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
