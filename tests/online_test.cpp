@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 using namespace testing_support;
 using namespace std::chrono_literals;
@@ -233,11 +232,11 @@ TEST_F(OnlineTest, TilesGoWithTheNetworkAndComeBackWithIt)
 
 // What a person sees at the zooms the map is looked at over a city, a
 // harbour and a coast: offline (the tile server gone), then over the
-// stand-in's tiles, the note gone under them. Only with
-// TALVOREN_SCREENSHOT_DIR, into which it writes the pictures.
-TEST_F(OnlineTest, ScreenshotsOfTheMapOfflineAndOverTiles)
+// stand-in's tiles, the note gone under them. Disabled (a skipped test would
+// report the whole program skipped); run it to look at the map:
+//   TALVOREN_SCREENSHOT_DIR=DIR online_test --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+TEST_F(OnlineTest, DISABLED_ScreenshotsOfTheMapOfflineAndOverTiles)
 {
-    if (!std::getenv("TALVOREN_SCREENSHOT_DIR")) GTEST_SKIP() << "only with TALVOREN_SCREENSHOT_DIR";
     services.Fail(Service::Tiles, Fault::Gone);
     OpenShippedMap();
     // The pin at Kowloon, the first of 九龙's namesakes picked, their list closed.
