@@ -56,12 +56,21 @@ const small = open(
     // A village that only shares a mountain's name, and the mountain.
     place('g1', 'city', ['华山'], 118.2, 31.9, 0, ['CN', 'CN.01']),
     place('k2', 'peak', ['华山'], 110.08, 34.48, 0, ['CN', 'CN.26']),
+    // Towns named after mountains: one by the data's 华山, one far from it;
+    // only far ones for the data's 凤凰山, one of many so named.
+    place('t1', 'town', ['华山镇'], 110.09, 34.56, 0, ['CN', 'CN.26', 'd610582'], { up: '华阴市' }),
+    place('t2', 'town', ['华山镇'], 116.6, 34.7, 0, ['CN', 'CN.04', 'd320321'], { up: '丰县' }),
+    place('k3', 'peak', ['凤凰山'], 108.68, 27.9, 0, ['CN', 'CN.18']),
+    place('t3', 'town', ['凤凰山街道'], 119.13, 40.37, 0, ['CN', 'CN.10', 'd130302'], { up: '海港区' }),
     // A city that shares a river's name stays the city.
     place('g2', 'city', ['汉江'], 121.0, 30.0, 2e5, ['CN', 'CN.02']),
     place('r1', 'river', ['汉江'], 112.0, 32.0, 0, ['CN', 'CN.12'], { zoom: 7 }),
     // A landmark abroad does not beat the capital of its name (PVG is no place's name).
     place('g3', 'city', ['Paris'], 2.35, 48.85, 2e6, ['FR'], { capital: true }),
     place('a2', 'airport', ['Paris'], 2.55, 49.0, 0, ['FR']),
+    // Nor a city abroad by a name in another script (Winnipeg, not its lake).
+    place('g4', 'city', ['Winnipeg'], -97.14, 49.9, 7e5, ['CA']),
+    place('l1', 'lake', ['Winnipeg'], -98.0, 53.0, 0, ['CA']),
   ]),
 );
 
@@ -90,7 +99,9 @@ test('a landmark never wins over a division or a larger place of its name; a vil
     ['泰山', 'd1', ['d1', 'k1']], // the district by its short form; the mountain listed
     ['汉江', 'g2', ['g2', 'r1']],
     ['Paris', 'g3', ['g3', 'a2']],
+    ['Winnipeg', 'g4', ['g4', 'l1']],
     ['华山', 'k2', ['k2']], // the village is not offered as the mountain
+    ['凤凰山', null, ['k3', 't3']], // one of many mountains so named: listed with the street named after another
   ];
   const got = [];
   for (const [q] of cases) {
@@ -143,10 +154,33 @@ test("the built data finds China's great stations and airports by the names peop
   assert.deepEqual(wrong, []);
 });
 
+test("the built data finds Natural Earth's mountains, lakes and China's rivers by their Chinese, traditional and English names, a lake and a river shown whole", async () => {
+  const cases = [
+    ['华山', 'peak', 34.43598, 110.12916, 12],
+    ['珠穆朗玛峰', 'peak', 27.98048, 86.88063, 12],
+    ['Mount Everest', 'peak', 27.98048, 86.88063, 12],
+    ['鄱陽湖', 'lake', 29.13, 116.23, [7, 10]],
+    ['青海湖', 'lake', 36.91, 100.14, [8, 10]],
+    ['长江', 'river', 30.41, 111.71, [4, 6]],
+    ['黄河', 'river', 38.02, 106.18, [4, 6]],
+  ];
+  const wrong = [];
+  for (const [q, kind, lat, lng, zoom] of cases) {
+    const a = await world.lookup(q);
+    const z = a.best?.zoom;
+    const zoomOk = Array.isArray(zoom) ? z >= zoom[0] && z <= zoom[1] : z === zoom;
+    if (!(a.sure && a.best.kind === kind && km(a.best, { lat, lng }) < 5 && zoomOk)) wrong.push(`${q} → ${a.best ? `${a.best.kind} ${a.best.label} ${a.best.lat},${a.best.lng} z${z}` : 'nothing'}`);
+  }
+  assert.deepEqual(wrong, []);
+  // Korea's 汉江 is no river of the data: Hubei's bears the name too.
+  assert.ok(!(await world.lookup('汉江')).candidates.some((c) => c.kind === 'river'));
+});
+
 test("the built data keeps divisions and cities before landmarks of their names; an airport named only by its city's name is not found by it", async () => {
   const cases = [
     ['泰山', (a) => a.best?.level === 3],
-    ['太湖', (a) => a.best?.level === 3],
+    ['太湖', (a) => a.best?.level === 3 && a.candidates.some((c) => c.kind === 'lake')], // the county; the lake listed
+    ['凤凰山', (a) => !a.sure], // Natural Earth's is in Guizhou; the towns named after one elsewhere
     ['北京', (a) => a.best?.level === 1],
     // Natural Earth's Chinese names of Saratov's and Santiago de los Caballeros' airports
     ['薩拉托夫', (a) => a.sure && !a.candidates.some((c) => c.landmark)],

@@ -127,7 +127,7 @@ export const TIER = {
   abroad: 1, // a place abroad by its Chinese name; any other place by a name in another script
   capitalAbroad: 1.3, // a capital abroad by its Chinese name (东京), before the more populous
   pinyinDivision: 1.5, // a Chinese division by its pinyin (Baoshan), before a town spelt so
-  landmark: 1.2, // a station, airport, mountain, lake or river by its name: after China's places, before a town abroad
+  landmark: 1.2, // a station, airport, mountain, lake or river by a Chinese name: after China's places, before a town abroad
   china: 2, // China's other places by a Chinese name; a great city before a county's short form (九龙)
   capital: 2, // a capital by a name in another script
   first: 3, // a Chinese division or a country by a Chinese name; a country by another script's name
@@ -142,8 +142,10 @@ function classify(p, q, via) {
     if (p.level && qKind && kindOfSuffix(normalise(p.full)) === qKind) return { match: 'swap', tier: TIER.first };
     return { match: 'loose', tier: TIER.loose };
   }
-  // A landmark is found by its own names only, after every place so named.
-  if (p.landmark) return { match: 'exact', tier: TIER.landmark };
+  // A landmark is found by its own names only, after every place so named
+  // (in another script after every place abroad too: Winnipeg is the city,
+  // not 温尼伯湖).
+  if (p.landmark) return { match: 'exact', tier: han ? TIER.landmark : TIER.abroad };
   if (!han) {
     if (p.kind === 'country') return { match: 'exact', tier: TIER.first };
     if (p.capital) return { match: 'exact', tier: TIER.capital };
@@ -200,6 +202,12 @@ const GREAT_CITY = 1000000;
 // tables' towns are shown) a place of that name still is that town, in degrees.
 const NAMED_AFTER = ['街道', '镇', '乡'];
 const TOWN_REACH = 0.5;
+// The same for a landmark (a town named after a mountain or a lake is often
+// a county away from it).
+const LANDMARK_REACH = 1;
+// The kinds of landmark whose names many bear (凤凰山, 白马湖), each at a point
+// of its own (a river's is one of its course, far from its towns).
+const SHARED_NAMES = new Set(['peak', 'lake']);
 
 // A division whose own city carries the same name gives way to the city
 // (inside it, or at its point: Paris the département and the city).
@@ -236,13 +244,21 @@ async function match(shard, q, within) {
   // apart from it (天坛 is a town in Shanxi; 天坛街道 is about the temple in
   // Beijing; 大山 a town in Japan). One that they lie about is that place
   // (刘家峡, the seat of 刘家峡镇).
-  // So is one that shares the name of a landmark the data has (华山).
-  if (namesLandmark(q)) {
+  // A landmark of the data that they all lie apart from is one of several
+  // of its name (凤凰山: the data's is in Guizhou, the towns named after
+  // others in Hebei, Zhejiang, Anhui...): a candidate too; one a town of its
+  // name lies about is that one (华山 by 华阴's 华山镇).
+  // A small place that shares the name of a landmark the data has gives way to it.
+  const landmarks = all.filter((c) => c.landmark);
+  if (namesLandmark(q) || landmarks.length) {
     const after = NAMED_AFTER.flatMap((w) => (s.names[q + w] ?? []).map((at) => toPlace(s.places[at], q + w)));
-    const landmark = all.some((c) => c.landmark);
-    for (const c of all)
-      if (c.kind === 'city' && !c.level && c.tier >= SURE && !c.capital && c.score < SMALL_TOWN && (landmark || after.some((t) => !near(t, c, TOWN_REACH))))
-        Object.assign(c, { match: 'loose', tier: TIER.loose });
+    for (const c of landmarks)
+      if (SHARED_NAMES.has(c.kind) && after.length && !after.some((t) => near(t, c, LANDMARK_REACH))) Object.assign(c, { match: 'loose', tier: TIER.loose });
+    const landmark = landmarks.some((c) => c.tier >= SURE);
+    if (namesLandmark(q))
+      for (const c of all)
+        if (c.kind === 'city' && !c.level && c.tier >= SURE && !c.capital && c.score < SMALL_TOWN && (landmark || after.some((t) => !near(t, c, TOWN_REACH))))
+          Object.assign(c, { match: 'loose', tier: TIER.loose });
   }
   const gives = givesWay(all);
   for (const c of all) if (gives(c)) c.tier = Math.min(c.tier, TIER.givesWay);

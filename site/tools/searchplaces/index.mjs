@@ -7,6 +7,7 @@
 //               cities500 lacks; Wikidata's for the rest; see ../counties.mjs)
 //   stations    China's railway, metro and tram stations (OpenStreetMap)
 //   airports    Natural Earth's airports, named in Chinese and English
+//   nature      Natural Earth's mountains, lakes and rivers, named so
 // A place is { key, kind, names, lat, lng, score, label, ctx, in, zoom?, capital?, level?, full?, up? }:
 //   key    own key ("JP", "CN.11", "g1816670", "d310115"), `in` the keys of
 //          the places that contain it, so that 杭州市西湖区 can be resolved;
@@ -30,7 +31,7 @@
 // One builder a source, in this order, each adding to the shared context
 // (context.mjs): countries.mjs, divisions.mjs, regions.mjs, cities.mjs,
 // china.mjs, then the landmarks inside them (hosts.mjs): stations.mjs,
-// airports.mjs; names.mjs holds the forms of names they share.
+// airports.mjs, nature.mjs; names.mjs holds the forms of names they share.
 import { placeContext } from './context.mjs';
 import { addCountries } from './countries.mjs';
 import { addDivisions } from './divisions.mjs';
@@ -40,6 +41,7 @@ import { addChina } from './china.mjs';
 import { hostFinder } from './hosts.mjs';
 import { addStations } from './stations.mjs';
 import { addAirports } from './airports.mjs';
+import { addPeaks, addWaters } from './nature.mjs';
 
 export { worldShapes, divisionShapes, countryCode, sovereigns, wholeAdmins, geojsonRegionNames } from './shapes.mjs';
 export { gbStems } from './names.mjs';
@@ -57,6 +59,8 @@ export function buildPlaces() {
   const hostOf = hostFinder(ctx);
   addStations(ctx, hostOf);
   addAirports(ctx, hostOf);
+  addPeaks(ctx, hostOf);
+  addWaters(ctx, hostOf);
   for (const p of ctx.places) {
     p.lng = round5(p.lng);
     p.lat = round5(p.lat);
