@@ -31,12 +31,23 @@ const field = (row, k) => {
 };
 
 export function addAirports(ctx, hostOf) {
+  // Each Chinese province's and prefecture's names, with the province's key.
+  const heads = ctx.places
+    .filter((p) => p.level === 1 || p.level === 2)
+    .flatMap((p) => [p.full, ...gbStems(p.full ?? '')].filter((h) => [...(h ?? '')].length >= 2).map((h) => [h, p.level === 1 ? p.key : p.in[1]]));
+  // In China, outside that province (an airport named for its city may lie
+  // in the next prefecture: 西安咸阳, 拉萨贡嘎); abroad, anywhere (襄阳国际机场
+  // is Korea's Yangyang, not 襄阳's).
+  const astray = (name, host) => !!host && heads.some(([h, province]) => name.startsWith(h) && (!host.china || !host.in.includes(province)));
   for (const { row, lng, lat } of airports()) {
     const host = hostOf(lng, lat);
     const [zh, zht] = ['name_zh', 'name_zht'].map((k) => field(row, k)).map((n) => (SAYS_AIRPORT_ZH.test(n) ? n : ''));
     const en = SAYS_AIRPORT_EN.test(field(row, 'name_en')) ? field(row, 'name_en') : '';
     const heads = (host?.divisions ?? []).flatMap((d) => [d.full, ...gbStems(d.full ?? '')]).filter((h) => h && HAN.test(h));
     const name = zh || (zht && toSimplified(zht));
+    // A name that begins with a Chinese province or city the point is not in
+    // is a point astray (武汉天河国际机场 in North Korea): left out.
+    if (name && astray(name, host)) continue;
     const chinese = name ? [name, ...(host?.china ? airportShortForms(name, heads) : [])] : [];
     const names = uniq([...withTraditional(chinese), zht, en]);
     if (!names.length) continue;

@@ -33,7 +33,8 @@ const field = (row, k) => {
 // traditional forms (name_zht where it is the same name), English.
 function namesOf(row, english) {
   const label = toSimplified(field(row, 'name_zh') || field(row, 'name_zht'));
-  if (!label || !HAN.test(label)) return null;
+  // Not a name that is only the word for a kind (水库, a reservoir Natural Earth names Dam).
+  if (!label || !HAN.test(label) || /^(?:水库|湖|河|江|山|峰)$/u.test(label)) return null;
   const zht = field(row, 'name_zht');
   return { label, names: uniq([...withTraditional([label]), toSimplified(zht) === label ? zht : '', field(row, english)]) };
 }
