@@ -176,12 +176,13 @@ test("the built data finds Natural Earth's mountains, lakes and China's rivers b
   assert.ok(!(await world.lookup('汉江')).candidates.some((c) => c.kind === 'river'));
 });
 
-test("the built data keeps divisions and cities before landmarks of their names; an airport named only by its city's name, or by a Chinese city it lies far from, is not found by it, nor a lake by the bare word 水库", async () => {
+test("the built data keeps divisions and cities before landmarks of their names; an airport named only by its city's name, by a Chinese city it lies far from, or by the airport that took its codes, is not found by it, nor a lake by the bare word 水库", async () => {
   const cases = [
     ['泰山', (a) => a.best?.level === 3],
     ['太湖', (a) => a.best?.level === 3 && a.candidates.some((c) => c.kind === 'lake')], // the county; the lake listed
     ['凤凰山', (a) => !a.sure], // Natural Earth's is in Guizhou; the towns named after one elsewhere
     ['襄阳国际机场', (a) => !a.candidates.some((c) => c.kind === 'airport')], // Natural Earth's Chinese name of Korea's Yangyang
+    ['昆明长水国际机场', (a) => !a.candidates.some((c) => c.kind === 'airport')], // the later name of Wujiaba's point and codes
     ['水库', (a) => !a.candidates.some((c) => c.kind === 'lake')], // its Chinese name of a reservoir it names Dam
     ['北京', (a) => a.best?.level === 1],
     // Natural Earth's Chinese names of Saratov's and Santiago de los Caballeros' airports

@@ -58,15 +58,23 @@ export function railwayStations() {
   return out;
 }
 
+// The same airport's name in both tables, but for accents and a word more
+// (Kraków-Balice for Balice): a name that differs otherwise is another
+// airport's, whose codes the old one's point was left with (Kunming
+// Changshui's at Wujiaba, 20 km away).
+const folded = (name) => text(name).normalize('NFD').replace(/\p{M}/gu, '').toLowerCase();
+export const sameAirport = (a, b) => folded(a).includes(folded(b)) || folded(b).includes(folded(a));
+
 // -> [{ row, lng, lat }]: the later attributes (name_zh, name_zht, name_en,
 // iata_code, ...) of each airport the 2017 points also have, joined on the
-// ICAO and IATA codes (the pair is unique in both; 884 of 893 join).
+// ICAO and IATA codes (the pair is unique in both; 884 of 893 join) where
+// both name the same airport (880 of them).
 export function airports() {
   const named = new Map(csvRows('airportNames').map((r) => [`${text(r.gps_code)}|${text(r.iata_code)}`, r]));
   const out = [];
   for (const f of JSON.parse(vendored('airportPoints')).features) {
     const row = named.get(`${text(f.properties.gps_code)}|${text(f.properties.iata_code)}`);
-    if (!row || f.geometry?.type !== 'Point') continue;
+    if (!row || f.geometry?.type !== 'Point' || !sameAirport(row.name, f.properties.name)) continue;
     const [lng, lat] = f.geometry.coordinates;
     out.push({ row, lng, lat });
   }
