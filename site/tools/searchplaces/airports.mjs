@@ -43,12 +43,12 @@ export function addAirports(ctx, hostOf) {
     const host = hostOf(lng, lat);
     const [zh, zht] = ['name_zh', 'name_zht'].map((k) => field(row, k)).map((n) => (SAYS_AIRPORT_ZH.test(n) ? n : ''));
     const en = SAYS_AIRPORT_EN.test(field(row, 'name_en')) ? field(row, 'name_en') : '';
-    const heads = (host?.divisions ?? []).flatMap((d) => [d.full, ...gbStems(d.full ?? '')]).filter((h) => h && HAN.test(h));
+    const hostNames = (host?.divisions ?? []).flatMap((d) => [d.full, ...gbStems(d.full ?? '')]).filter((h) => h && HAN.test(h));
     const name = zh || (zht && toSimplified(zht));
     // A name that begins with a Chinese province or city the point is not in
     // is a point astray (武汉天河国际机场 in North Korea): left out.
     if (name && astray(name, host)) continue;
-    const chinese = name ? [name, ...(host?.china ? airportShortForms(name, heads) : [])] : [];
+    const chinese = name ? [name, ...(host?.china ? airportShortForms(name, hostNames) : [])] : [];
     const names = uniq([...withTraditional(chinese), zht, en]);
     if (!names.length) continue;
     const iata = field(row, 'iata_code');

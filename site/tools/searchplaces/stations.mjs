@@ -6,6 +6,7 @@
 // name, which is often a place's or a landmark's own (泰山, 人民广场).
 // Points of one kind and name less than MERGE_KM apart are one station
 // (OpenStreetMap often maps a station's building and its platforms).
+import { distance } from 'geokdbush';
 import { ONLY_HAN } from '../../src/shared/formats.js';
 import { railwayStations } from '../landmarksources.mjs';
 import { uniq, withTraditional, toSimplified } from './names.mjs';
@@ -16,8 +17,6 @@ const KIND = { train: ['station', '火车'], subway: ['subway', '地铁'], monor
 // A station ranks before a metro stop of the same name, and that before a tram stop.
 const RANK = { station: 2, subway: 1, tram: 0 };
 const MERGE_KM = 2;
-
-const km = (a, b) => Math.hypot(a.lat - b.lat, (a.lng - b.lng) * Math.cos((a.lat * Math.PI) / 180)) * 111.2;
 
 // A name that already says its kind before 站 (虹桥火车站, 北京西地铁站).
 const SAYS_KIND = /(?:火车|地铁|电车|高铁|轻轨|客运)$/u;
@@ -36,7 +35,7 @@ export function addStations(ctx, hostOf) {
     const name = toSimplified(s.name);
     if (!kind || !ONLY_HAN.test(name) || [...name].length < 2) continue;
     const label = name.endsWith('站') ? name : `${name}站`;
-    if (kept.some((k) => k.kind === kind && k.label === label && km(k, s) < MERGE_KM)) continue;
+    if (kept.some((k) => k.kind === kind && k.label === label && distance(k.lng, k.lat, s.lng, s.lat) < MERGE_KM)) continue;
     kept.push({ kind, label, own: s.name, word: KIND[s.kind][1], lng: s.lng, lat: s.lat });
   }
   let n = 0;
