@@ -1158,7 +1158,8 @@ TEST_F(SearchTest, ANameSeveralPlacesShareListsThemAndAnotherCanBePicked)
     // went on to the map, which put the point under the × when the list had
     // emptied itself first).
     clickOn("document.querySelector('.candidates-close')");
-    EXPECT_EQ(EvalInPage("document.querySelector('.candidates').hidden"), "true");
+    // The click reaches the page after ClickWidget returns.
+    EXPECT_TRUE(Eventually([&] { return EvalInPage("document.querySelector('.candidates').hidden") == "true"; }, 3s));
     Pump(1500ms);  // more than a readout tick
     EXPECT_TRUE(boxesAt(lng1, lat1)) << "boxes show " << Text(Form1->Edit_citylng) << "," << Text(Form1->Edit_citylat);
 
