@@ -65,7 +65,7 @@ const ADDRESS = new Set(['address']);
 export const FAR_KM = 300;
 // Landmarks (the towns and streets named after them): summed apart, not among
 // the administrative places.
-const LANDMARK = new Set(['landmark-street', 'landmark-airport']);
+const LANDMARK = new Set(['landmark-street', 'landmark-airport', 'landmark-heritage']);
 const NOT_ADMIN = new Set(['address', 'must-not-land', ...LANDMARK]);
 // World cities by name (CLDR's exemplar cities of time zones): among the
 // administrative places, and summed apart too.
