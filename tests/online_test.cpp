@@ -91,6 +91,18 @@ protected:
         return PixelAt(x, y);
     }
 
+    // Moves the map a little, a second apart, until `pixel` shows the
+    // stand-in's tiles: the page asks again on a move some seconds after it
+    // missed them.
+    bool TilesComeOnMoving(const std::function<std::string()>& pixel)
+    {
+        return Eventually([&] {
+            EvalInPage("__map.panBy([40, 0], {animate: false}); __map.panBy([-40, 0], {animate: false}); 0");
+            Pump(1s);
+            return pixel() == ServiceStandIn::kTileColour;
+        }, 40s);
+    }
+
     std::string Attribution() { return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent"); }
     // The tiles' own credit, not the one a geocoder's answer puts beside it.
     bool TileCreditShown()
@@ -221,11 +233,24 @@ TEST_F(OnlineTest, TilesGoWithTheNetworkAndComeBackWithIt)
 
     services.Fail(Service::Tiles, Fault::None);
     // The page tries again when the map is next moved, some seconds on.
-    EXPECT_TRUE(Eventually([&] {
-        EvalInPage("__map.panBy([40, 0], {animate: false}); __map.panBy([-40, 0], {animate: false}); 0");
-        Pump(1s);
-        return land() == ServiceStandIn::kTileColour;
-    }, 40s)) << land();
+    EXPECT_TRUE(TilesComeOnMoving(land)) << land();
+    EXPECT_TRUE(TileCreditShown()) << Attribution();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A map opened before the network was up (its probe failed) asks again
+// when it is next moved, some seconds on, and the tiles come.
+TEST_F(OnlineTest, TilesThatFailedAtOpenComeOnceTheServerAnswers)
+{
+    services.Fail(Service::Tiles, Fault::NotFound);
+    const size_t asked = services.Requests(Service::Tiles).size();
+    OpenShippedMap();
+    ASSERT_TRUE(Eventually([&] { return services.Requests(Service::Tiles).size() > asked; }, 10s)) << "no probe";
+    Pump(1500ms);  // the probe's answer handled
+    ASSERT_EQ(EvalInPage("window.__tiles.shown()"), "false");
+
+    services.Fail(Service::Tiles, Fault::None);
+    EXPECT_TRUE(TilesComeOnMoving([&] { return LandPixel(); })) << LandPixel();
     EXPECT_TRUE(TileCreditShown()) << Attribution();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -3,8 +3,9 @@
 // tile has loaded, so an offline machine makes one failed request and keeps
 // the vector map; its credit comes with its first tile drawn; it leaves
 // again, the credit with it, when every tile of a view failed (the network
-// gone). After that a move of the map probes again,
-// at most every PROBE_GAP; the page's `online` event probes at once.
+// gone). After that, or after a probe that failed (a machine opened before
+// its network was up), a move of the map probes again, at most every
+// PROBE_GAP; the page's `online` event probes at once.
 // The map fires 'tilesshown' and 'tilesgone' as they come and go.
 //
 //   const tiles = onlineTiles(map);
@@ -23,7 +24,7 @@ export const tileAddress = (z, x, y, url = TILE_URL) => url.replace('{z}', z).re
 export function onlineTiles(map, { url = TILE_URL, now = () => performance.now() } = {}) {
   let layer = null;
   let probing = false;
-  let wentAway = false;
+  let missed = false; // the tiles went away, or a probe failed
   let lastProbe = -Infinity;
   // The tiles of the view now loading: drawn, and failed.
   let drawn = 0;
@@ -46,7 +47,10 @@ export function onlineTiles(map, { url = TILE_URL, now = () => performance.now()
       probing = false;
       show();
     };
-    img.onerror = () => (probing = false);
+    img.onerror = () => {
+      probing = false;
+      missed = true;
+    };
     img.src = tileAddress(0, 0, 0, url);
   }
 
@@ -82,12 +86,12 @@ export function onlineTiles(map, { url = TILE_URL, now = () => performance.now()
     layer.off(events).remove();
     layer = null;
     credit(false);
-    wentAway = true;
+    missed = true;
     lastProbe = now();
     map.fire('tilesgone');
   }
 
-  map.on('moveend', () => wentAway && !layer && now() - lastProbe >= PROBE_GAP && probe());
+  map.on('moveend', () => missed && !layer && now() - lastProbe >= PROBE_GAP && probe());
   window.addEventListener('online', probe);
   const onLayer = (fn) => {
     watchers.push(fn);
