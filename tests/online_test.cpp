@@ -104,11 +104,12 @@ protected:
     }
 
     std::string Attribution() { return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent"); }
-    // The tiles' own credit, not the one a geocoder's answer puts beside it.
+    // The tiles' own credit, not the one the offline map's parts or a
+    // geocoder's answer put beside it (海岸线、地名搜索 © OpenStreetMap 贡献者).
     bool TileCreditShown()
     {
-        return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent"
-                          ".replace('地名搜索 © OpenStreetMap', '').includes('OpenStreetMap')") == "true";
+        return EvalInPage("String(document.querySelector('.leaflet-control-attribution').textContent"
+                          ".split(/, | \\| /).includes('© OpenStreetMap 贡献者'))") == "true";
     }
 
     void Search(const std::string& name)
@@ -155,6 +156,11 @@ TEST_F(OnlineTest, TilesAreDrawnOverTheOfflineWorldWithTheirCredit)
         return PixelAt(x, y) == ServiceStandIn::kTileColour;
     }, 20s));
     EXPECT_TRUE(Eventually([&] { return EvalInPage("document.getElementById('offlineNote').hidden") == "true"; }, 10s));
+    // OpenStreetMap is credited once, by the tiles: the finer coast and the
+    // stations under them go unnamed.
+    EXPECT_TRUE(Eventually([&] { return Attribution().find("OpenStreetMap") == Attribution().rfind("OpenStreetMap"); }, 10s))
+        << Attribution();
+    EXPECT_TRUE(TileCreditShown()) << Attribution();
 
     const auto tiles = services.Requests(Service::Tiles);
     ASSERT_FALSE(tiles.empty());

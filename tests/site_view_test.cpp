@@ -981,6 +981,65 @@ TEST_F(SiteTest, OfflineBuiltUpAreasAreFilledOverTheLandAtCityZoom)
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
+// At city zoom the map labels what a point is picked by: railway stations
+// from zoom 11, metro stops from 13, airports from 9, each with its kind's
+// mark, clear of the places' labels; OpenStreetMap credited while one of its
+// stations is drawn. None is read before the map first comes that close.
+TEST_F(SiteTest, OfflineTheMapLabelsStationsAndAirportsAtCityZoom)
+{
+    KeepOnLoopback();
+    OpenShippedMap();
+    const auto kinds = [&] {
+        return EvalInPage("window.__labels ? [...new Set(__labels.drawn().filter(l => l.kind).map(l => l.kind))].sort().join() : 'none'");
+    };
+    const auto labelled = [&](const std::string& label, const std::string& kind) {
+        return EvalInPage("String(!!window.__labels && __labels.drawn().some(l => l.label === '" + label + "' && l.kind === '" + kind +
+                          "'))") == "true";
+    };
+    const auto credited = [&] { return EvalInPage("document.querySelector('.leaflet-control-attribution').textContent.includes('车站 ©')") == "true"; };
+    const auto setView = [&](double lat, double lng, int zoom) {
+        EvalInPage("__map.setView([" + std::to_string(lat) + "," + std::to_string(lng) + "], " + std::to_string(zoom) +
+                   ", {animate: false}); 0");
+    };
+
+    setView(39.9, 116.4, 8);
+    ASSERT_TRUE(Eventually([&] { return EvalInPage("!!window.__labels && __labels.drawn().length > 10") == "true"; }, 20s));
+    Pump(500ms);
+    EXPECT_EQ(kinds(), "");
+    EXPECT_EQ(EvalInPage("String(__offline.landmarks === undefined)"), "true") << "read before zoom 9";
+
+    const struct {
+        const char* where;
+        double lat, lng;
+        int zoom;
+        const char* label;  // one that must be drawn, of its kind
+        const char* kind;
+        const char* kinds;  // every kind drawn
+        bool osm;
+    } views[] = {
+        {"beijing-capital-airport", 40.07, 116.55, 10, "北京首都国际机场", "airport", "airport", false},
+        {"beijing", 39.90, 116.40, 11, "北京南站", "station", "station", true},
+        {"beijing", 39.905, 116.40, 13, "北京站", "station", "station,subway", true},
+        {"shanghai", 31.235, 121.475, 14, "南京东路站", "subway", "station,subway", true},
+        {"paris", 49.0, 2.5, 10, "巴黎夏尔·戴高乐机场", "airport", "airport", false},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(std::string(v.where) + " at zoom " + std::to_string(v.zoom));
+        setView(v.lat, v.lng, v.zoom);
+        EXPECT_TRUE(Eventually([&] { return labelled(v.label, v.kind); }, 20s))
+            << EvalInPage("__labels.drawn().map(l => l.label + ':' + (l.kind || '')).join(' ')");
+        EXPECT_EQ(kinds(), v.kinds);
+        EXPECT_TRUE(Eventually([&] { return credited() == v.osm; }, 5s)) << EvalInPage("document.querySelector('.leaflet-control-attribution').textContent");
+        // One label over another nowhere, places' and landmarks' alike.
+        EXPECT_EQ(EvalInPage("(d => d.every((a, i) => d.slice(i + 1).every(b => a.right <= b.left || b.right <= a.left "
+                             "|| a.bottom <= b.top || b.bottom <= a.top)))(__labels.drawn())"),
+                  "true");
+        Pump(300ms);
+        Screenshot(std::string("offline-landmarks-") + v.where + "-" + std::to_string(v.zoom) + ".png");
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 // ---- coordinate systems ------------------------------------------------------
 
 // The shifted figures pin gcoord 1.0.8, the library the page converts

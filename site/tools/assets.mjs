@@ -9,6 +9,8 @@ import { createRequire } from 'node:module';
 import { WORLD_ASSET } from '../src/shared/formats.js';
 import { searchAssets } from './searchshards.mjs';
 import { labelsAsset } from './mapplaces.mjs';
+import { landmarksAsset } from './maplandmarks.mjs';
+import { buildPlaces } from './searchplaces/index.mjs';
 import { divisionsAsset } from './divisions.mjs';
 import { detailAsset } from './detail.mjs';
 import { urbanAsset } from './urban.mjs';
@@ -24,9 +26,11 @@ export const WORLD_SCALE = 1000;
 // The files the page reads on demand (src/core/assetloader.js), by name. Each data
 // module of tools/ adds its own entries here.
 export async function buildAssets() {
+  const places = buildPlaces();
   return {
-    ...searchAssets(),
+    ...searchAssets(places),
     ...labelsAsset(),
+    ...landmarksAsset(places),
     ...divisionsAsset(),
     ...(await detailAsset()),
     ...(await urbanAsset()),

@@ -10,8 +10,7 @@ import { once } from '../core/once.js';
 
 export const DETAIL_FROM_ZOOM = 7;
 // Its coast is OpenStreetMap's (ODbL), credited while it is drawn.
-export const DETAIL_ATTRIBUTION =
-  '海岸线 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
+const CREDIT = '海岸线';
 
 const [W, S, E, N] = DETAIL_AREA;
 const inside = (b, [w, s, e, n]) => b.getWest() >= w && b.getSouth() >= s && b.getEast() <= e && b.getNorth() <= n;
@@ -20,8 +19,9 @@ const meets = (b) => b.getEast() >= W && b.getWest() <= E && b.getNorth() >= S &
 // land: the world's land layer; shapes(plane, options): the page's world
 // layers (worldlayers.js, of the page's first script: not a copy of them
 // here); rivers: the rivers' style and renderer; onChange(): called once the
-// finer map is shown or hidden.
-export function addDetailMap(map, { land, shapes, rivers: riverOptions, onChange = () => {} }) {
+// finer map is shown or hidden; osmCredit: the map's credit for
+// OpenStreetMap's data (osmcredit.js).
+export function addDetailMap(map, { land, shapes, rivers: riverOptions, onChange = () => {}, osmCredit: credit }) {
   const world = land.plane();
   let detail = null;
   let rivers = null;
@@ -43,13 +43,9 @@ export function addDetailMap(map, { land, shapes, rivers: riverOptions, onChange
     if (show === shown) return;
     shown = show;
     land.setPlane(show ? detail.land : world);
-    if (show) {
-      rivers.addTo(map);
-      map.attributionControl?.addAttribution(DETAIL_ATTRIBUTION);
-    } else {
-      rivers.remove();
-      map.attributionControl?.removeAttribution(DETAIL_ATTRIBUTION);
-    }
+    if (show) rivers.addTo(map);
+    else rivers.remove();
+    credit(CREDIT, show);
     onChange(show);
   }
 
@@ -62,7 +58,7 @@ export function addDetailMap(map, { land, shapes, rivers: riverOptions, onChange
       if (shown) {
         land.setPlane(world);
         rivers.remove();
-        map.attributionControl?.removeAttribution(DETAIL_ATTRIBUTION);
+        credit(CREDIT, false);
       }
     },
   };

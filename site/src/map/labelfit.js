@@ -8,10 +8,11 @@ const GAP = 3; // clear space around every label, px
 
 // places: columns from parsePlaces; view: {west, south, east, north, width,
 // height}; toPoint(lat, lng) -> [x, y] in view pixels; measure(text, size)
-// -> width in px; reserved: boxes no label may touch (the page's panels).
+// -> width in px; reserved: boxes no label may touch (the page's panels and
+// labels drawn already); include(i): whether place i may be labelled at all.
 // Returns [{ index, x, y, left, top, right, bottom, alignRight }] where
 // (x, y) is the place's dot and the box holds dot and text.
-export function placeLabels(places, view, toPoint, measure, { maxLabels = 80, maxTried = 4000, reserved = [] } = {}) {
+export function placeLabels(places, view, toPoint, measure, { maxLabels = 80, maxTried = 4000, reserved = [], include = () => true } = {}) {
   const kept = [];
   const taken = new RBush();
   const add = (b) => taken.insert({ minX: b.left, minY: b.top, maxX: b.right, maxY: b.bottom });
@@ -20,6 +21,7 @@ export function placeLabels(places, view, toPoint, measure, { maxLabels = 80, ma
   for (const b of reserved) add(b);
   let tried = 0;
   for (let i = 0; i < places.count && kept.length < maxLabels && tried < maxTried; i++) {
+    if (!include(i)) continue;
     const lat = places.lat[i];
     const lng = places.lng[i];
     if (lat < view.south || lat > view.north || lng < view.west || lng > view.east) continue;

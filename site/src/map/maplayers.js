@@ -53,6 +53,15 @@ export const LabelLayer = L.Layer.extend({
     return w;
   },
 
+  // Landmarks (landmarksfile.js) labelled from their kind's zoom, after the
+  // larger places and before the small ones; onOsm(shown) hears whether one
+  // from OpenStreetMap's data is drawn, for its credit.
+  setLandmarks(marks, onOsm = () => {}) {
+    this._marks = marks;
+    this._onOsm = onOsm;
+    if (this._map) this._draw();
+  },
+
   _draw() {
     const map = this._map;
     const size = map.getSize();
@@ -68,45 +77,129 @@ export const LabelLayer = L.Layer.extend({
     ctx.clearRect(0, 0, size.x, size.y);
     const b = map.getBounds();
     const view = { west: b.getWest(), east: b.getEast(), south: b.getSouth(), north: b.getNorth(), width: size.x, height: size.y };
+    const toPoint = (lat, lng) => {
+      const p = map.latLngToContainerPoint([lat, lng]);
+      return [p.x, p.y];
+    };
+    const budget = labelBudget(size.x, size.y);
+    const reserved = this._reserved();
+    const drawn = [];
+    // One pass of labels over those drawn so far.
+    const fit = (set, include) => {
+      const labels = placeLabels(set, view, toPoint, (text, s) => this._measure(ctx, text, s), {
+        maxLabels: budget - drawn.length,
+        reserved,
+        include,
+      });
+      for (const l of labels) {
+        reserved.push(l);
+        drawn.push({ set, l });
+      }
+    };
     const places = this._places;
-    const labels = placeLabels(
-      places,
-      view,
-      (lat, lng) => {
-        const p = map.latLngToContainerPoint([lat, lng]);
-        return [p.x, p.y];
-      },
-      (text, s) => this._measure(ctx, text, s),
-      { maxLabels: labelBudget(size.x, size.y), reserved: this._reserved() },
-    );
+    const marks = this._marks;
+    const zoom = map.getZoom();
+    if (marks && zoom >= marks.lowest) {
+      fit(places, (i) => places.size[i] >= 1);
+      fit(marks, (i) => marks.from[i] <= zoom);
+      fit(places, (i) => places.size[i] === 0);
+    } else fit(places, () => true);
+
     ctx.textBaseline = 'middle';
     ctx.lineJoin = 'round';
-    for (const l of labels) {
-      const s = places.size[l.index];
-      ctx.fillStyle = '#5b6670';
-      ctx.beginPath();
-      ctx.arc(l.x, l.y, s >= 2 ? 2.6 : 2, 0, 2 * Math.PI);
-      ctx.fill();
-      ctx.font = font(s);
+    for (const { set, l } of drawn) {
+      const style = set === marks ? (MARK_STYLE[marks.kind[l.index]] ?? MARK_STYLE.other) : PLACE_STYLE[set.size[l.index] >= 2 ? 1 : 0];
+      style.mark(ctx, l.x, l.y);
+      ctx.font = style.font ?? font(set.size[l.index]);
       ctx.textAlign = l.alignRight ? 'right' : 'left';
       const tx = l.alignRight ? l.x - 5 : l.x + 5;
       ctx.strokeStyle = 'rgba(255, 255, 255, 0.9)';
       ctx.lineWidth = 3;
-      ctx.strokeText(places.label[l.index], tx, l.y);
-      ctx.fillStyle = s >= 2 ? '#1f2b33' : '#34444f';
-      ctx.fillText(places.label[l.index], tx, l.y);
+      ctx.strokeText(set.label[l.index], tx, l.y);
+      ctx.fillStyle = style.text;
+      ctx.fillText(set.label[l.index], tx, l.y);
     }
-    this._drawn = labels.map((l) => ({
-      label: places.label[l.index],
-      lat: places.lat[l.index],
-      lng: places.lng[l.index],
+    this._drawn = drawn.map(({ set, l }) => ({
+      label: set.label[l.index],
+      ...(set === marks && { kind: marks.kind[l.index] }),
+      lat: set.lat[l.index],
+      lng: set.lng[l.index],
       left: l.left,
       top: l.top,
       right: l.right,
       bottom: l.bottom,
     }));
+    const osm = drawn.some(({ set, l }) => set === marks && marks.osm[l.index] === 1);
+    if (osm !== this._osmShown && this._onOsm) {
+      this._osmShown = osm;
+      this._onOsm(osm);
+    }
   },
 });
+
+const dot = (color, r) => (ctx, x, y) => {
+  ctx.fillStyle = color;
+  ctx.beginPath();
+  ctx.arc(x, y, r, 0, 2 * Math.PI);
+  ctx.fill();
+};
+const PLACE_STYLE = [
+  { mark: dot('#5b6670', 2), text: '#34444f' },
+  { mark: dot('#5b6670', 2.6), text: '#1f2b33' },
+];
+// Each kind of landmark its own mark: a railway station a square, a metro
+// stop a ring, an airport a diamond, a mountain a triangle; a lake only its
+// name, in the water's colour.
+const TRANSIT = '#4b4f8c';
+const MARK_STYLE = {
+  station: {
+    mark(ctx, x, y) {
+      ctx.fillStyle = TRANSIT;
+      ctx.fillRect(x - 3, y - 3, 6, 6);
+    },
+    text: '#35386b',
+  },
+  subway: {
+    mark(ctx, x, y) {
+      ctx.fillStyle = '#ffffff';
+      ctx.strokeStyle = '#2f6db5';
+      ctx.lineWidth = 1.6;
+      ctx.beginPath();
+      ctx.arc(x, y, 2.8, 0, 2 * Math.PI);
+      ctx.fill();
+      ctx.stroke();
+    },
+    text: '#28507f',
+  },
+  tram: { mark: dot('#2f6db5', 2), text: '#28507f' },
+  airport: {
+    mark(ctx, x, y) {
+      ctx.fillStyle = '#2f6286';
+      ctx.beginPath();
+      ctx.moveTo(x, y - 4);
+      ctx.lineTo(x + 4, y);
+      ctx.lineTo(x, y + 4);
+      ctx.lineTo(x - 4, y);
+      ctx.closePath();
+      ctx.fill();
+    },
+    text: '#254d69',
+  },
+  peak: {
+    mark(ctx, x, y) {
+      ctx.fillStyle = '#8a6a3c';
+      ctx.beginPath();
+      ctx.moveTo(x, y - 3.5);
+      ctx.lineTo(x + 3.5, y + 3);
+      ctx.lineTo(x - 3.5, y + 3);
+      ctx.closePath();
+      ctx.fill();
+    },
+    text: '#6b5230',
+  },
+  lake: { mark() {}, text: '#2f6e99', font: `italic ${FONT_PX[0]}px ${FONT}` },
+  other: { mark: dot('#6b7a3a', 2.4), text: '#4d5a2a' },
+};
 
 // Division borders as one polyline set on the world's canvas.
 export function divisionLayer({ scale, lines }, options) {

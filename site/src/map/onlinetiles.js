@@ -8,7 +8,7 @@
 // PROBE_GAP; the page's `online` event probes at once.
 // The map fires 'tilesshown' and 'tilesgone' as they come and go.
 //
-//   const tiles = onlineTiles(map);
+//   const tiles = onlineTiles(map, { osmCredit });
 //   tiles.probe();    // after the page's load
 //   tiles.shown();    // whether tiles are on the map
 //   tiles.onLayer(fn) // fn(layer) for the layer on the map now and each later one
@@ -21,7 +21,9 @@ export const PROBE_GAP = 5000;
 
 export const tileAddress = (z, x, y, url = TILE_URL) => url.replace('{z}', z).replace('{x}', x).replace('{y}', y);
 
-export function onlineTiles(map, { url = TILE_URL, now = () => performance.now() } = {}) {
+// osmCredit: the map's credit for OpenStreetMap's data (osmcredit.js), which
+// leaves the offline map's parts unnamed under the tiles.
+export function onlineTiles(map, { url = TILE_URL, now = () => performance.now(), osmCredit }) {
   let layer = null;
   let probing = false;
   let missed = false; // the tiles went away, or a probe failed
@@ -36,6 +38,7 @@ export function onlineTiles(map, { url = TILE_URL, now = () => performance.now()
     credited = on;
     if (on) map.attributionControl.addAttribution(CREDIT);
     else map.attributionControl.removeAttribution(CREDIT);
+    osmCredit.underTiles(on);
   };
 
   function probe() {

@@ -12,6 +12,7 @@ import { addGraticule } from '../map/graticulelayer.js';
 import { openWorld } from '../map/worldswap.js';
 import { worldShapes } from '../map/worldlayers.js';
 import { onlineTiles } from '../map/onlinetiles.js';
+import { osmCredit as makeOsmCredit } from '../map/osmcredit.js';
 import { readoutElements, pointReadout } from './readout.js';
 import { messageLine } from './messageline.js';
 import { loadLater } from './later.js';
@@ -35,8 +36,11 @@ readoutElements(ui);
 const timings = { load: null, first: null, drawn: null };
 const stamp = () => performance.timeOrigin + performance.now();
 const { map, world } = createMapView('map');
+// One credit for all the map shows of OpenStreetMap's data, the later
+// script's parts too.
+const osmCredit = makeOsmCredit(map);
 // The tile server's tiles over the offline world, while they are drawn.
-const tiles = onlineTiles(map);
+const tiles = onlineTiles(map, { osmCredit });
 exposeForTests({ timings, map, mapReady: false, tiles });
 window.addEventListener('load', () => {
   timings.load = stamp();
@@ -68,6 +72,7 @@ replaceWorld(firstFrame)
         land,
         shapes: worldShapes,
         tiles,
+        osmCredit,
         onLabels: (labels) => exposeForTests({ labels }),
       });
       exposeForTests({ offline });
@@ -94,6 +99,7 @@ const searchCode = once(() =>
         flash: messages.flash,
         hideMessage: messages.hide,
         convert: { toWgs84, fromWgs84 },
+        osmCredit,
       })),
   ),
 );

@@ -2,9 +2,10 @@
 // on the map through the page's setPoint, with the candidate list under the
 // box, OpenStreetMap's credit while a Nominatim result or a station from
 // OpenStreetMap's data is shown, and the
-// message line. The page hands over its map, its elements and its readout.
+// message line. The page hands over its map, its elements, its readout and
+// its credit for OpenStreetMap's data (map/osmcredit.js).
 //
-//   const panel = searchPanel({ map, ui, setPoint, flash, hideMessage, convert });
+//   const panel = searchPanel({ map, ui, setPoint, flash, hideMessage, convert, osmCredit });
 //   panel.search(text);   // -> Promise of the place applied, or null
 //   panel.warm(text);     // reads the part of the data a search will need
 //   panel.candidates();   // the places listed, for tests
@@ -17,8 +18,7 @@ import { loadAsset } from '../core/assetloader.js';
 
 // OpenStreetMap's credit is on the map while a Nominatim result, or a place
 // of the offline data that comes from OpenStreetMap (a station), is shown.
-const OSM_SEARCH_CREDIT =
-  '地名搜索 © <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
+const CREDIT = '地名搜索';
 
 // Nominatim's context is its whole address: the list shows it, the readout not.
 const placeText = (hit) => {
@@ -26,7 +26,7 @@ const placeText = (hit) => {
   return hit.key && hit.ctx && hit.ctx !== name ? `${name}（${hit.ctx}）` : name;
 };
 
-export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert }) {
+export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert, osmCredit }) {
   const gazetteer = createGazetteer(async (i) => parseShard(await loadAsset(shardName(i))));
   const geocode = createGeocoder();
   window.addEventListener('online', () => geocode.reset());
@@ -37,10 +37,7 @@ export function searchPanel({ map, ui, setPoint, flash, hideMessage, convert }) 
     convert,
   });
 
-  function creditOpenStreetMap(on) {
-    if (on) map.attributionControl.addAttribution(OSM_SEARCH_CREDIT);
-    else map.attributionControl.removeAttribution(OSM_SEARCH_CREDIT);
-  }
+  const creditOpenStreetMap = (on) => osmCredit(CREDIT, on);
 
   let searchSeq = 0;
 

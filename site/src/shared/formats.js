@@ -10,6 +10,10 @@ export const WORLD_ASSET = 'world-50m.bin';
 export const LATER_SCRIPT = 'map-more.js';
 // The offline map's assets (built by tools/mapplaces.mjs and tools/divisions.mjs).
 export const PLACES_ASSET = 'places.txt';
+// The landmarks drawn at city zoom (tools/maplandmarks.mjs), and the zoom
+// each kind is labelled from, in the order they claim room.
+export const LANDMARKS_ASSET = 'landmarks.txt';
+export const LANDMARK_LABEL_FROM = { airport: 9, station: 11, peak: 10, lake: 9, subway: 13, tram: 14 };
 export const DIVISIONS_ASSET = 'divisions.json';
 // The finer map of China and its neighbours (tools/detail.mjs, src/shared/detailplane.js).
 export const DETAIL_ASSET = 'detail-east-asia.bin.gz';
