@@ -299,7 +299,7 @@ test('a name two countries, or two divisions abroad of like size, bear as surely
   assert.deepEqual(got, cases);
 });
 
-test('a country is found with the word for island or state or without it, and only a country so', async () => {
+test('a country is found with the word for island or state or without it, only a country so, and with the word for island only one on islands', async () => {
   const cases = [
     ['瓜德罗普岛', 'GP'],
     ['瓦利斯和富图纳群岛', 'WF'],
@@ -314,6 +314,11 @@ test('a country is found with the word for island or state or without it, and on
     ['北京国', null],
     ['北京岛', null], // a city's name with 岛 is no island
     ['杭州岛', null],
+    ['古巴岛', 'CU'], // a country on islands
+    ['马达加斯加岛', 'MG'],
+    ['法属圣马丁岛', 'MF'], // on an island shared with one other (Sint Maarten)
+    ['莫桑比克岛', null], // a town of Mozambique's, a continent's country
+    ['马来西亚岛', null], // Borneo's states border Thailand's through Malaysia
   ];
   const got = [];
   for (const [q] of cases) {

@@ -6,16 +6,17 @@
 // Names are normalised by src/shared/formats.js's normalise(); placeIndex lists are
 // best first (by score). A row's trailing fields are left out when they are
 // their defaults: zoom 0 (by kind), flags 0 (bit 0 a country's capital, bits
-// 1-2 the GB/T 2260 level, bit 3 OpenStreetMap's data), full and up '' (see tools/searchplaces/).
+// 1-2 the GB/T 2260 level, bit 3 OpenStreetMap's data, bit 4 a country on
+// islands), full and up '' (see tools/searchplaces/).
 export function placeRow(p) {
-  const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in, p.zoom ?? 0, (p.capital ? 1 : 0) | ((p.level ?? 0) << 1) | (p.osm ? FLAG_OSM : 0), p.full ?? '', p.up ?? ''];
+  const row = [p.lat, p.lng, KINDS.indexOf(p.kind), p.score, p.label, p.ctx, p.key, p.in, p.zoom ?? 0, (p.capital ? 1 : 0) | ((p.level ?? 0) << 1) | (p.osm ? FLAG_OSM : 0) | (p.isle ? FLAG_ISLE : 0), p.full ?? '', p.up ?? ''];
   const defaults = [0, 0, '', ''];
   while (row.length > 8 && row[row.length - 1] === defaults[row.length - 9]) row.pop();
   return row;
 }
 import { gzipSync, constants } from 'node:zlib';
 import { buildPlaces } from './searchplaces/index.mjs';
-import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS, FLAG_OSM } from '../src/shared/formats.js';
+import { normalise, spacedForm, shardOf, shardName, SHARDS, KINDS, FLAG_OSM, FLAG_ISLE } from '../src/shared/formats.js';
 
 export function searchShards(places = buildPlaces()) {
   const shards = Array.from({ length: SHARDS }, () => ({ places: [], index: new Map(), names: new Map() }));

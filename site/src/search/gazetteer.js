@@ -18,7 +18,7 @@
 // a division giving way to its own city of the same name (Moscow, New York).
 
 import { onceEach } from '../core/once.js';
-import { HAN, ONLY_HAN, KINDS, LANDMARK_KINDS, FLAG_OSM, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
+import { HAN, ONLY_HAN, KINDS, LANDMARK_KINDS, FLAG_OSM, FLAG_ISLE, ISLE_WORD, normalise, shardOf, keyLength, stateStems } from '../shared/formats.js';
 import { namesLandmark, namesLandmarkOf } from './landmarkname.js';
 
 export { SHARDS, KINDS, shardName, normalise, shardOf } from '../shared/formats.js';
@@ -110,6 +110,7 @@ function toPlace(row, matched) {
     level: (flags >> 1) & 3,
     landmark: LANDMARK_KINDS.has(k),
     osm: (flags & FLAG_OSM) !== 0,
+    isle: (flags & FLAG_ISLE) !== 0,
     full,
     up,
   };
@@ -333,14 +334,16 @@ async function resolve(shard, q, within, depth) {
   // An island territory is named with the word for island or without it
   // (瓜德罗普岛 = 瓜德罗普, ジャージー島 = ジャージー), a state with the word
   // for state or republic (利比亚国, 쿠웨이트국, トルコ共和国): sure only of a
-  // country (formats.js, stateStems).
+  // country (formats.js, stateStems), and with the word for island only of
+  // one on islands (莫桑比克岛 is a town of Mozambique's).
   // Or, in English, after the word for its kind (Commonwealth of Australia).
   const [, word, polity] = POLITY_OF.exec(q) ?? [];
   for (const stem of polity ? [polity] : stateStems(q)) {
     const all = await match(shard, stem, within);
     if (word === AMBIGUOUS_POLITY && all.some((c) => c.kind === 'division')) break;
-    const isles = all.filter((c) => c.kind === 'country' && c.tier >= SURE);
-    if (isles.length) return answer(isles);
+    const isle = ISLE_WORD.test(q.slice(stem.length));
+    const states = all.filter((c) => c.kind === 'country' && c.tier >= SURE && (c.isle || !isle));
+    if (states.length) return answer(states);
   }
   return answer(whole, { sure: false });
 }

@@ -30,8 +30,10 @@ export const SHARDS = 256;
 export const KINDS = ['country', 'division', 'city', 'district', 'town', 'station', 'subway', 'tram', 'airport', 'peak', 'lake', 'river'];
 export const LANDMARK_KINDS = new Set(KINDS.slice(KINDS.indexOf('station')));
 // A row's flags: bit 0 a country's capital, bits 1-2 the GB/T 2260 level,
-// bit 3 a place from OpenStreetMap's data (credited on the map while shown).
+// bit 3 a place from OpenStreetMap's data (credited on the map while shown),
+// bit 4 a country or territory on islands (found with the word for island).
 export const FLAG_OSM = 8;
+export const FLAG_ISLE = 16;
 export const shardName = (i) => `search-${i}.json.gz`;
 
 // A character of Chinese (Han) script, and a text of nothing else.
@@ -68,6 +70,8 @@ export function normalise(s) {
 // 荷兰王国, 澳大利亚联邦); two of them at most (ミャンマー連邦共和国).
 export const STATE_WORD = / ?(?:共和国|共和國|공화국|王国|王國|왕국|联邦|聯邦|連邦|연방|群岛|群島|諸島|岛|島|国|國|국)$/u;
 export const STATE_WORDS = 2;
+// Of them, the words for island(s) (岛, 群岛, 島, 諸島).
+export const ISLE_WORD = /[岛島]/u;
 
 // A name without those words, each shorter form of two characters or more
 // (ミャンマー連邦共和国 -> ミャンマー連邦, ミャンマー).

@@ -9,7 +9,7 @@ import { HAN, stateStems } from '../../src/shared/formats.js';
 import { isoCountryNames } from '../isocodes.mjs';
 import { cldrTerritoryNames } from '../cldr.mjs';
 import { fitZoom } from '../geo.mjs';
-import { countryCode, sovereigns, wholeAdmins } from './shapes.mjs';
+import { countryCode, islandCountries, sovereigns, wholeAdmins } from './shapes.mjs';
 import { uniq, zhShortForms, toSimplified } from './names.mjs';
 import { at, pointIn } from './context.mjs';
 
@@ -41,10 +41,15 @@ export function addCountries(ctx) {
     names.push(...iso, ...iso.filter((n) => HAN.test(n)).map(toSimplified));
     return uniq(names).filter((n) => !ctx.othersOwn(n, cc, [main]));
   };
+  // Found with the word for island only if it lies on islands (an outline
+  // on an island of its own or shared with one other outline, or a territory
+  // the outlines lack: Réunion, Tuvalu).
+  const islands = islandCountries();
+  const shaped = new Set(ctx.world.map(countryCode).filter(Boolean));
   const addCountry = (cc, main, names, [lng, lat], zoom) => {
     const label = countries.getName(cc, 'zh') || main;
     countryLabel.set(cc, label);
-    places.push({ key: cc, kind: 'country', names: uniq([...names, ...zhShortForms(names)]), also: uniq(names.flatMap(stateStems)), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom });
+    places.push({ key: cc, kind: 'country', names: uniq([...names, ...zhShortForms(names)]), also: uniq(names.flatMap(stateStems)), lng, lat, score: popBy.get(cc) || 0, label, ctx: '', in: [], zoom, isle: islands.has(cc) || !shaped.has(cc) });
   };
 
   for (const f of ctx.world) {
@@ -53,7 +58,6 @@ export function addCountries(ctx) {
     const main = f.properties.name;
     addCountry(cc, main, namesOf(cc, main, [main]), pointIn(f.geometry, at(capitals.get(cc))), fitZoom(f.geometry, VIEW, COUNTRY_ZOOM));
   }
-  const shaped = new Set(ctx.world.map(countryCode).filter(Boolean));
   for (const cc of Object.keys(countries.getAlpha2Codes())) {
     if (shaped.has(cc)) continue;
     const seat = capitals.get(cc) || ctx.biggest((c) => c.country === cc);

@@ -8,7 +8,7 @@
 //   stations    China's railway, metro and tram stations (OpenStreetMap)
 //   airports    Natural Earth's airports, named in Chinese and English
 //   nature      Natural Earth's mountains, lakes and rivers, named so
-// A place is { key, kind, names, lat, lng, score, label, ctx, in, zoom?, capital?, level?, full?, up? }:
+// A place is { key, kind, names, lat, lng, score, label, ctx, in, zoom?, capital?, level?, full?, up?, osm?, isle? }:
 //   key    own key ("JP", "CN.11", "g1816670", "d310115"), `in` the keys of
 //          the places that contain it, so that 杭州市西湖区 can be resolved;
 //   score  population (for a division, that of the GeoNames places inside it);
@@ -23,7 +23,9 @@
 //          3 county, and the full official name (杭州市, 西湖区);
 //   up     a division the data has no point for: the full name of the
 //          division above whose point it is shown at (福田区 -> 深圳市);
-//   osm    a landmark from OpenStreetMap's data (credited while shown).
+//   osm    a landmark from OpenStreetMap's data (credited while shown);
+//   isle   a country or territory on islands, which alone is found
+//          with the word for island (古巴岛; not 莫桑比克岛, a town of Mozambique's).
 // A country's or division's point is its capital or a point inside its
 // outline; a county's is its seat or amid its towns (../counties.mjs), inside
 // its province.

@@ -10,9 +10,34 @@ import { HAN } from '../../src/shared/formats.js';
 
 const require = createRequire(import.meta.url);
 
+const worldTopology = () => JSON.parse(readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8'));
+
 export function worldShapes() {
-  const topo = JSON.parse(readFileSync(require.resolve('world-atlas/countries-50m.json'), 'utf8'));
+  const topo = worldTopology();
   return feature(topo, topo.objects.countries).features;
+}
+
+// The ISO codes of the outlines on islands: with no land border, or
+// sharing their island with one other outline alone (Hispaniola, Saint
+// Martin, Ireland, Cyprus). Two outlines border where they share an arc of
+// the topology (a coast is one outline's alone); a land of more than two
+// outlines (Borneo, New Guinea and Timor through Malaysia's border with
+// Thailand) is taken for a continent's.
+export function islandCountries() {
+  const { geometries } = worldTopology().objects.countries;
+  const owner = new Map(); // arc index -> the first outline using it
+  const land = geometries.map((_, i) => i); // union-find over the outlines
+  const root = (i) => (land[i] === i ? i : (land[i] = root(land[i])));
+  geometries.forEach((g, i) => {
+    for (const a of [g.arcs ?? []].flat(3)) {
+      const arc = a < 0 ? ~a : a;
+      if (owner.has(arc)) land[root(owner.get(arc))] = root(i);
+      else owner.set(arc, i);
+    }
+  });
+  const size = new Map();
+  for (const i of land.keys()) size.set(root(i), (size.get(root(i)) ?? 0) + 1);
+  return new Set(geometries.filter((g, i) => size.get(root(i)) <= 2).map(countryCode).filter(Boolean));
 }
 
 // A country outline's ISO code: by its numeric id, else (Kosovo, which has
