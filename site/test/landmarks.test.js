@@ -49,7 +49,7 @@ const small = open(
     // One name, two metro stops far apart.
     place('s3', 'subway', ['人民广场站'], 126.598, 45.771, 1, ['CN', 'CN.08']),
     place('s4', 'subway', ['人民广场站'], 120.263, 30.183, 1, ['CN', 'CN.02']),
-    place('a1', 'airport', ['上海浦东国际机场', '浦东机场', 'Shanghai Pudong International Airport'], 121.8015, 31.1523, 0, ['CN', 'CN.23'], { also: ['PVG'] }),
+    place('a1', 'airport', ['上海浦东国际机场', '浦东机场', 'Shanghai Pudong International Airport'], 121.8015, 31.1523, 0, ['CN', 'CN.23'], { codes: ['PVG'] }),
     // A district whose short form a mountain bears, and the mountain.
     place('d1', 'district', ['泰山区', '泰山'], 117.13, 36.19, 8e5, ['CN', 'CN.16'], { level: 3 }),
     place('k1', 'peak', ['泰山'], 117.1, 36.25, 0, ['CN', 'CN.16']),
@@ -71,6 +71,11 @@ const small = open(
     // Nor a city abroad by a name in another script (Winnipeg, not its lake).
     place('g4', 'city', ['Winnipeg'], -97.14, 49.9, 7e5, ['CA']),
     place('l1', 'lake', ['Winnipeg'], -98.0, 53.0, 0, ['CA']),
+    // Airports' codes that a village and a division bear as names.
+    place('g5', 'city', ['Mel'], 12.09, 46.06, 1744, ['IT']),
+    place('a3', 'airport', ['墨尔本机场', 'Melbourne Airport'], 144.84, -37.67, 0, ['AU'], { codes: ['MEL'] }),
+    place('v1', 'division', ['Aceh', 'ACE'], 95.33, 5.54, 6e5, ['ID']),
+    place('a4', 'airport', ['兰萨罗特机场', 'Lanzarote Airport'], -13.6, 28.95, 0, ['ES'], { codes: ['ACE'] }),
   ]),
 );
 
@@ -102,6 +107,21 @@ test('a landmark never wins over a division or a larger place of its name; a vil
     ['Winnipeg', 'g4', ['g4', 'l1']],
     ['华山', 'k2', ['k2']], // the village is not offered as the mountain
     ['凤凰山', null, ['k3', 't3']], // one of many mountains so named: listed with the street named after another
+  ];
+  const got = [];
+  for (const [q] of cases) {
+    const a = await small.lookup(q);
+    got.push([q, a.sure ? a.best.key : null, a.candidates.map((c) => c.key)]);
+  }
+  assert.deepEqual(got, cases);
+});
+
+test("an airport's code in capitals is the airport before a village of those letters, never before a division; in small letters the village first", async () => {
+  const cases = [
+    ['MEL', 'a3', ['a3', 'g5']],
+    ['mel', 'g5', ['g5', 'a3']],
+    ['ACE', 'v1', ['v1', 'a4']],
+    ['PVG', 'a1', ['a1']],
   ];
   const got = [];
   for (const [q] of cases) {

@@ -29,7 +29,10 @@ export function searchShards(places = buildPlaces()) {
     const p = places[i];
     // So are a place's other names (searchplaces/index.mjs, also).
     const also = (p.also ?? []).map(normalise).filter((n) => n && !taken.has(n));
-    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n)), ...also])];
+    // An airport's code is its name too, beside any place's of those letters
+    // (MEL: Mel, Italy; the gazetteer ranks them by how the code is typed).
+    const codes = (p.codes ?? []).map(normalise);
+    const keys = [...new Set([...own, ...own.map(spacedForm).filter((n) => n && !taken.has(n)), ...also, ...codes])];
     for (const name of keys) {
       const s = shards[shardOf(name)];
       let at = s.index.get(i);

@@ -395,6 +395,7 @@ async function lookupText(shard, q) {
 async function lookup(shard, query) {
   const q = normalise(query);
   const typed = await lookupText(shard, q);
+  if (IATA_CODE.test(String(query).trim())) return codeFirst(typed);
   if (typed.sure) return typed;
   // A name pasted with its quotes or brackets about it, or a full stop
   // after it (“北京”, 《上海》, 巴黎!), or a dot or a comma between its
@@ -408,6 +409,18 @@ async function lookup(shard, query) {
   if (!namesLandmark(q)) return typed;
   const beside = (await prefixes(shard, q)).filter((p) => !typed.candidates.some((c) => c.key === p.key));
   return { ...typed, candidates: [...typed.candidates, ...beside].slice(0, MAX_CANDIDATES) };
+}
+
+// Three capitals are an airport's code (MEL) before a place bearing those
+// letters (Mel, a village in Italy; BWN, an old name of Bonn's), unless a
+// country, a division or a capital does (USA, ACE: Aceh), which the airport
+// is listed after.
+const IATA_CODE = /^[A-Z]{3}$/;
+function codeFirst(found) {
+  const airport = found.candidates.find((c) => c.kind === 'airport');
+  const best = found.best;
+  if (!airport || airport === best || (best && (best.kind === 'country' || best.kind === 'division' || best.capital || best.level))) return found;
+  return { ...found, best: airport, sure: true, shared: false, candidates: [airport, ...found.candidates.filter((c) => c !== airport)] };
 }
 
 // Places with a name that begins with the query, most populous first

@@ -3,8 +3,8 @@
 // their English ones, and in China also as people say them, by a rule on
 // the name: without 国际 and without the name of the city or province it
 // begins with (上海浦东国际机场 is 上海浦东机场, 浦东国际机场, 浦东机场;
-// 北京首都国际机场 is 首都机场); by its IATA code (PVG) unless a place bears
-// that as its name. Only a name that says it is an airport's: Natural
+// 北京首都国际机场 is 首都机场); by its IATA code (PVG), beside a place
+// that bears those letters as its name (MEL, Mel in Italy). Only a name that says it is an airport's: Natural
 // Earth names many by their city alone (沃罗涅日, 聖地牙哥, 卡塔尼亞), which is
 // the city's name, not the airport's.
 import { HAN } from '../../src/shared/formats.js';
@@ -56,7 +56,7 @@ export function addAirports(ctx, hostOf) {
       key: `a${field(row, 'gps_code') || iata || row.ne_id}`,
       kind: 'airport',
       names,
-      also: /^[A-Z]{3}$/.test(iata) ? [iata] : [],
+      codes: /^[A-Z]{3}$/.test(iata) ? [iata] : [],
       lng,
       lat,
       score: 0,

@@ -23,6 +23,8 @@
 //          3 county, and the full official name (杭州市, 西湖区);
 //   up     a division the data has no point for: the full name of the
 //          division above whose point it is shown at (福田区 -> 深圳市);
+//   codes  an airport's IATA code, a name of its own even where a place
+//          bears those letters (MEL, Mel in Italy);
 //   osm    a landmark from OpenStreetMap's data (credited while shown);
 //   isle   a country or territory on islands, which alone is found
 //          with the word for island (古巴岛; not 莫桑比克岛, a town of Mozambique's).
