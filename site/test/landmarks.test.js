@@ -99,6 +99,16 @@ test('a landmark is found by its names and lands at its own point, at the zoom o
   assert.deepEqual(got, cases);
 });
 
+// [query, the key applied (null if none), the keys listed] for each case's query.
+const answered = async (cases) => {
+  const got = [];
+  for (const [q] of cases) {
+    const a = await small.lookup(q);
+    got.push([q, a.sure ? a.best.key : null, a.candidates.map((c) => c.key)]);
+  }
+  return got;
+};
+
 test('a landmark never wins over a division or a larger place of its name; a village that only shares it gives way', async () => {
   const cases = [
     ['泰山', 'd1', ['d1', 'k1']], // the district by its short form; the mountain listed
@@ -108,12 +118,7 @@ test('a landmark never wins over a division or a larger place of its name; a vil
     ['华山', 'k2', ['k2']], // the village is not offered as the mountain
     ['凤凰山', null, ['k3', 't3']], // one of many mountains so named: listed with the street named after another
   ];
-  const got = [];
-  for (const [q] of cases) {
-    const a = await small.lookup(q);
-    got.push([q, a.sure ? a.best.key : null, a.candidates.map((c) => c.key)]);
-  }
-  assert.deepEqual(got, cases);
+  assert.deepEqual(await answered(cases), cases);
 });
 
 test("an airport's code in capitals is the airport before a village of those letters, never before a division; in small letters the village first", async () => {
@@ -123,12 +128,7 @@ test("an airport's code in capitals is the airport before a village of those let
     ['ACE', 'v1', ['v1', 'a4']],
     ['PVG', 'a1', ['a1']],
   ];
-  const got = [];
-  for (const [q] of cases) {
-    const a = await small.lookup(q);
-    got.push([q, a.sure ? a.best.key : null, a.candidates.map((c) => c.key)]);
-  }
-  assert.deepEqual(got, cases);
+  assert.deepEqual(await answered(cases), cases);
 });
 
 test('landmarks of one kind and name far apart are a guess, both listed; a bare station name only lists the stations', async () => {

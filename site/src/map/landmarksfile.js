@@ -5,8 +5,6 @@ import { loadText } from '../core/assetloader.js';
 import { once } from '../core/once.js';
 import { LANDMARKS_ASSET } from '../shared/formats.js';
 
-export { LANDMARKS_ASSET };
-
 // "lat,lng,from,osm\tkind\tlabel" lines -> columns, in the form of the
 // places' (placesfile.js) that the labels' fitting reads; size 0 for all.
 export function parseLandmarks(text) {

@@ -13,10 +13,11 @@
 //   tiles.shown();    // whether tiles are on the map
 //   tiles.onLayer(fn) // fn(layer) for the layer on the map now and each later one
 import L from 'leaflet';
+import { OSM_LINK } from './osmcredit.js';
 
 export const TILE_URL = TALVOREN_TILE_URL;
 const TRANSPARENT = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
-const CREDIT = '© <a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a> 贡献者';
+const CREDIT = `© ${OSM_LINK} 贡献者`;
 export const PROBE_GAP = 5000;
 
 export const tileAddress = (z, x, y, url = TILE_URL) => url.replace('{z}', z).replace('{x}', x).replace('{y}', y);

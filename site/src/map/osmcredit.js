@@ -4,9 +4,9 @@
 // © OpenStreetMap 贡献者), the offline map's parts under them go unnamed.
 // The page's first script makes it and hands it to the later one's parts
 // (a module of each script would be a credit of its own).
-const LINK = '<a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a>';
+export const OSM_LINK = '<a href="https://www.openstreetmap.org/copyright" target="_blank" rel="noopener">OpenStreetMap</a>';
 // The parts, in the order the credit names them; those of the offline map.
-export const OSM_PARTS = ['海岸线', '车站', '地名搜索'];
+const OSM_PARTS = ['海岸线', '车站', '地名搜索'];
 const UNDER_TILES = new Set(['海岸线', '车站']);
 
 // -> credit(part, shown), and credit.underTiles(shown).
@@ -16,7 +16,7 @@ export function osmCredit(map) {
   let text = '';
   const update = () => {
     const parts = OSM_PARTS.filter((p) => shown.has(p) && !(tiles && UNDER_TILES.has(p)));
-    const next = parts.length ? `${parts.join('、')} © ${LINK} 贡献者` : '';
+    const next = parts.length ? `${parts.join('、')} © ${OSM_LINK} 贡献者` : '';
     if (next === text) return;
     if (text) map.attributionControl?.removeAttribution(text);
     text = next;
